@@ -1,0 +1,3 @@
+#include "driver/main_program.h"
+
+int main() { return RunProgram(); }

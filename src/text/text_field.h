@@ -1,0 +1,18 @@
+#pragma once
+// Fixed-length text fields: blank-padded on the right, compared without
+// their trailing blanks.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The text stored in a field of length n: padded with blanks, or cut to its
+// first n characters.
+std::string TextField(std::string_view text, std::size_t n);
+
+// The text without its trailing blanks (only 0x20 counts as a blank).
+std::string_view Trimmed(std::string_view text);
+
+// Equal after padding the shorter text with blanks: trailing blanks are
+// ignored, case and leading blanks count.
+bool TextEqual(std::string_view a, std::string_view b);
