@@ -1,0 +1,109 @@
+#include "model/combiners.h"
+
+#include <cmath>
+
+#include "numerics/covariograms.h"
+
+// Every formula below keeps its grouping: a regrouped sum or product changes
+// the last bits of the covariance, and with them the tabulated curve.
+
+double ScaleTerm(Covariogram cov, const BooleanModel& model, std::int32_t i, double r) {
+  // Below this x the three-term series is used: exp(x) - 1 would lose digits.
+  constexpr double kSeriesLimit = 1e-5;
+  constexpr double kOneSixth = 0.16666666666666666;
+  const double K = cov(r, model.Mu(i), model.Sig(i));
+  const double x = model.GrainDensity(i) * K;
+  if (x < kSeriesLimit) {
+    return (((((kOneSixth * x) + 0.5) * x) * x) + x) * model.ComplementFractionSq(i);
+  }
+  // A NaN lands here and passes through.
+  return (std::exp(x) - 1.0) * model.ComplementFractionSq(i);
+}
+
+double CombineSingle(Covariogram cov, const BooleanModel& model, double r) {
+  return ScaleTerm(cov, model, 1, r);
+}
+
+double CombineUnion2(Covariogram cov, const BooleanModel& model, double r) {
+  const double f1 = ScaleTerm(cov, model, 1, r);
+  const double f2 = ScaleTerm(cov, model, 2, r);
+  return ((model.ComplementFractionSq(2) + f2) * f1) + (f2 * model.ComplementFractionSq(1));
+}
+
+double CombineIntersection2(Covariogram cov, const BooleanModel& model, double r) {
+  const double f1 = ScaleTerm(cov, model, 1, r);
+  const double f2 = ScaleTerm(cov, model, 2, r);
+  return ((model.VolumeFractionSq(2) + f2) * f1) + (f2 * model.VolumeFractionSq(1));
+}
+
+double CombineUnion3(Covariogram cov, const BooleanModel& model, double r) {
+  const double f1 = ScaleTerm(cov, model, 1, r);
+  const double f2 = ScaleTerm(cov, model, 2, r);
+  const double f3 = ScaleTerm(cov, model, 3, r);
+  const double c1 = model.ComplementFractionSq(1);
+  const double c2 = model.ComplementFractionSq(2);
+  const double T = model.ComplementFractionSq(3) + f3;
+  return (((T * c2) + (f2 * T)) * f1) + (((f2 * T) + (f3 * c2)) * c1);
+}
+
+double CombineIntersection3(Covariogram cov, const BooleanModel& model, double r) {
+  const double f1 = ScaleTerm(cov, model, 1, r);
+  const double f2 = ScaleTerm(cov, model, 2, r);
+  const double f3 = ScaleTerm(cov, model, 3, r);
+  const double v1 = model.VolumeFractionSq(1);
+  const double v2 = model.VolumeFractionSq(2);
+  const double T = model.VolumeFractionSq(3) + f3;
+  return (((T * v2) + (f2 * T)) * f1) + (((f2 * T) + (f3 * v2)) * v1);
+}
+
+// (S1 n S2) u S3: the union of A = S1 n S2 with S3, taken as independent.
+double CombineS1S2UnionS3(Covariogram cov, const BooleanModel& model, double r) {
+  const double f1 = ScaleTerm(cov, model, 1, r);
+  const double f2 = ScaleTerm(cov, model, 2, r);
+  const double f3 = ScaleTerm(cov, model, 3, r);
+  const double fA = ((model.VolumeFractionSq(2) + f2) * f1) + (f2 * model.VolumeFractionSq(1));
+  const double vcA = 1.0 - (model.VolumeFraction(1) * model.VolumeFraction(2));
+  return (((vcA * vcA) + fA) * f3) + (fA * model.ComplementFractionSq(3));
+}
+
+// (S1 n S2) u (Compl(S1) n S3): the union of A = S1 n S2 and
+// B = Compl(S1) n S3, taken as independent although both involve S1.
+double CombineS1S2UnionNotS1S3(Covariogram cov, const BooleanModel& model, double r) {
+  const double f1 = ScaleTerm(cov, model, 1, r);
+  const double f2 = ScaleTerm(cov, model, 2, r);
+  const double f3 = ScaleTerm(cov, model, 3, r);
+  const double fA = ((model.VolumeFractionSq(2) + f2) * f1) + (f2 * model.VolumeFractionSq(1));
+  const double vcA = 1.0 - (model.VolumeFraction(1) * model.VolumeFraction(2));
+  // Compl(S1) has fraction Vc(1) and, like S1, the centred covariance f1.
+  const double fB = ((model.VolumeFractionSq(3) + f3) * f1) + (f3 * model.ComplementFractionSq(1));
+  const double vcB = 1.0 - (model.VolumeFraction(3) * model.ComplementFraction(1));
+  return (((vcB * vcB) + fB) * fA) + (fB * (vcA * vcA));
+}
+
+Combiner SelectCombiner(std::int32_t modOp, std::int32_t ns) {
+  switch (modOp) {
+    case kOpUnion:
+      return ns == 2 ? CombineUnion2 : ns == 3 ? CombineUnion3 : nullptr;
+    case kOpIntersection:
+      return ns == 2 ? CombineIntersection2 : ns == 3 ? CombineIntersection3 : nullptr;
+    case kOpS1S2UnionNotS1S3:
+      return CombineS1S2UnionNotS1S3;
+    case kOpS1S2UnionS3:
+      return CombineS1S2UnionS3;
+    default:
+      return CombineSingle;
+  }
+}
+
+Covariogram SelectCovariogram(std::int32_t law) {
+  switch (law) {
+    case kLawExponential:
+      return CovExponential;
+    case kLawGamma:
+      return CovGamma;
+    case kLawLogNormal:
+      return CovLogNormal;
+    default:
+      return CovSphere;
+  }
+}
