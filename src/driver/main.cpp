@@ -1,3 +1,5 @@
 #include "driver/main_program.h"
 
-int main() { return RunProgram(); }
+int main() {
+  return RunProgram();
+}

@@ -203,17 +203,10 @@ void Apply(std::string_view file, const KeyRow& row, std::string_view value, Par
   if (outcome == ReadOutcome::kStored && row.given != nullptr) params.*row.given = true;
 }
 
-// The name field without its leading and trailing blanks.
-std::string FileName(const std::string& name) {
-  const std::string_view trimmed = Trimmed(name);
-  const std::size_t first = trimmed.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(trimmed.substr(first));
-}
-
 }  // namespace
 
 void ReadParameters(const std::string& name, ParameterSet& params) {
-  const std::string file = FileName(name);
+  const std::string file(Stripped(name));
   // The file is closed before any entry is applied, so that a refused value
   // leaves no file open.
   for (const std::string& line : ReadEntryLines(file)) {

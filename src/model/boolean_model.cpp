@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "model/integral_range.h"
@@ -69,21 +68,14 @@ void CreateArray(IndexedArray& array, std::int64_t count) {
   array.values.assign(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), 0.0);
 }
 
-std::string GridFailureMessage(std::int64_t N, std::size_t count) {
-  const double bytes = static_cast<double>(count) * static_cast<double>(sizeof(double));
-  const double gib = bytes / 1073741824.0;
-  char size[64];
-  if (gib >= 1.0) {
-    std::snprintf(size, sizeof size, "%.1f GiB", gib);
-  } else {
-    std::snprintf(size, sizeof size, "%.1f MiB", bytes / 1048576.0);
-  }
+// What the grid is, for the message when it cannot be had: "the covariance
+// grid of 2^30 points".
+std::string GridPurpose(std::int64_t N) {
   std::string points = std::to_string(N);
   if (N > 0 && std::has_single_bit(static_cast<std::uint64_t>(N))) {
     points = "2^" + std::to_string(std::countr_zero(static_cast<std::uint64_t>(N)));
   }
-  return "cannot allocate " + std::string(size) + " for the covariance grid of " + points +
-         " points";
+  return "the covariance grid of " + points + " points";
 }
 
 void CreateGrid(CovarianceGrid& grid, std::int32_t N) {
@@ -92,7 +84,10 @@ void CreateGrid(CovarianceGrid& grid, std::int32_t N) {
   const std::int64_t count = std::max<std::int64_t>(std::int64_t{N} + 2, 0);
   if (count == 0) return;
   double* data = AllocateTransformArray(static_cast<std::size_t>(count));
-  if (data == nullptr) FailRun(GridFailureMessage(N, static_cast<std::size_t>(count)));
+  if (data == nullptr) {
+    FailAllocation(static_cast<double>(count) * static_cast<double>(sizeof(double)),
+                   GridPurpose(N));
+  }
   grid.data.reset(data);
   grid.size = count;
 }

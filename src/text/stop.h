@@ -20,3 +20,7 @@ struct RunFailed {
 
 [[noreturn]] void StopRun();
 [[noreturn]] void FailRun(std::string message);
+
+// Ends the run on memory that cannot be had: "cannot allocate 8.0 GiB for "
+// followed by what it was for.
+[[noreturn]] void FailAllocation(double bytes, const std::string& purpose);

@@ -16,3 +16,6 @@ std::string_view Trimmed(std::string_view text);
 // Equal after padding the shorter text with blanks: trailing blanks are
 // ignored, case and leading blanks count.
 bool TextEqual(std::string_view a, std::string_view b);
+
+// The text without its leading and trailing blanks: a file name in a field.
+std::string_view Stripped(std::string_view text);

@@ -64,3 +64,27 @@ TEST(Stop, StopAndFailureAreDistinctExceptions) {
     EXPECT_EQ(failure.message, "KORVELDANE.xml: value \"x\" of nFFT is not an integer");
   }
 }
+
+TEST(TextField, StrippedDropsBlanksAtBothEndsOnly) {
+  EXPECT_EQ(Stripped("  runs/a 1.dat   "), "runs/a 1.dat");
+  EXPECT_EQ(Stripped("\tname "), "\tname");
+  EXPECT_EQ(Stripped("    "), "");
+}
+
+TEST(Stop, AllocationFailureSaysHowMuchWasNeeded) {
+  struct {
+    double bytes;
+    const char* message;
+  } const cases[] = {
+      {8589934608.0, "cannot allocate 8.0 GiB for the grid"},
+      {4194304.0, "cannot allocate 4.0 MiB for the grid"},
+  };
+  for (const auto& c : cases) {
+    try {
+      FailAllocation(c.bytes, "the grid");
+      FAIL();
+    } catch (const RunFailed& failure) {
+      EXPECT_EQ(failure.message, c.message);
+    }
+  }
+}
