@@ -1,71 +1,27 @@
 // Runs the program itself, as a front end would: in a fresh working
 // directory, with its standard output and standard error kept byte for byte.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "driver/program_runner.h"
 #include "driver/temp_directory.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;  // the exit status; -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* binary = std::getenv("KORVELDANE_BIN");
-    if (binary == nullptr || *binary == '\0') GTEST_SKIP() << "KORVELDANE_BIN is not set";
-    binary_ = binary;
+    binary_ = ProgramBinary();
+    if (binary_.empty()) GTEST_SKIP() << "KORVELDANE_BIN is not set";
   }
 
-  // Runs the program in `work_`, its output going to files in `captures_`.
-  Outcome Run() {
-    const std::string out_path = (captures_.Path() / "stdout").string();
-    const std::string err_path = (captures_.Path() / "stderr").string();
-    const std::string work = work_.Path().string();
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Outcome outcome;
-    if (out < 0 || err < 0) {
-      ADD_FAILURE() << "cannot create the capture files";
-      return outcome;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(work.c_str()) == 0 && dup2(out, STDOUT_FILENO) >= 0 &&
-          dup2(err, STDERR_FILENO) >= 0) {
-        execl(binary_.c_str(), binary_.c_str(), static_cast<char*>(nullptr));
-      }
-      _exit(127);
-    }
-    close(out);
-    close(err);
-    if (child < 0) {
-      ADD_FAILURE() << "cannot start the program";
-      return outcome;
-    }
-    int wait_status = 0;
-    if (waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status)) {
-      outcome.status = WEXITSTATUS(wait_status);
-    }
-    outcome.out = captures_.Read("stdout");
-    outcome.err = captures_.Read("stderr");
-    return outcome;
-  }
+  Outcome Run() { return RunProgramIn(binary_, work_); }
 
   std::string binary_;
   TempDirectory work_;
-  TempDirectory captures_;
 };
 
 std::string ParameterFile(const std::string& entries) {

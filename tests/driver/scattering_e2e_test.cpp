@@ -2,8 +2,8 @@
 // file against its fixed layout and against the physics of the model.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,10 +12,12 @@
 #include <iterator>
 #include <numbers>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "driver/program_runner.h"
+#include "driver/temp_directory.h"
 
 namespace {
 
@@ -51,6 +53,29 @@ double Number(const std::string& field) {
   return std::strtod(text.c_str(), nullptr);
 }
 
+bool IsDigits(const std::string& text, std::size_t from, std::size_t count) {
+  if (from + count > text.size()) return false;
+  for (std::size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// Blanks, then "-Infinity", "NaN", or an optional minus sign, a digit, the
+// point, `decimals` digits and an exponent "E+dd" or "+ddd".
+bool IsScientificField(const std::string& field, int decimals) {
+  const std::string text = field.substr(std::min(field.find_first_not_of(' '), field.size()));
+  if (text == "-Infinity" || text == "NaN") return true;
+  const std::size_t m = text[0] == '-' ? 1 : 0;
+  const auto d = static_cast<std::size_t>(decimals);
+  if (!IsDigits(text, m, 1) || text[m + 1] != '.' || !IsDigits(text, m + 2, d)) return false;
+  const std::string exponent = text.substr(m + 2 + d);
+  if (exponent.size() != 4) return false;
+  const bool letter = exponent[0] == 'E' && (exponent[1] == '+' || exponent[1] == '-');
+  const bool three = exponent[0] == '+' || exponent[0] == '-';
+  return letter ? IsDigits(exponent, 2, 2) : three && IsDigits(exponent, 1, 3);
+}
+
 double SphereFormFactor(double x) {
   const double amplitude = 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x);
   return amplitude * amplitude;
@@ -59,20 +84,16 @@ double SphereFormFactor(double x) {
 class ProgramRun : public testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("KORVELDANE_BIN");
-    if (bin == nullptr || !fs::exists(bin)) GTEST_SKIP() << "KORVELDANE_BIN not set";
-    bin_ = fs::absolute(bin);
-    std::string pattern = (fs::temp_directory_path() / "korveldane_e2e.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    binary_ = ProgramBinary();
+    if (binary_.empty()) GTEST_SKIP() << "KORVELDANE_BIN is not set";
   }
 
   // Runs the program in the test's directory; returns its exit status.
-  int Run(const Parameters& p) {
-    std::ofstream file(dir_ / "KORVELDANE.xml", std::ios::binary);
+  int Run(const Parameters& p) { return RunWithOutput(p).status; }
+
+  // Writes the parameter file and runs the program in the test's directory.
+  Outcome RunWithOutput(const Parameters& p) {
+    std::ofstream file(work_.Path() / "KORVELDANE.xml", std::ios::binary);
     file << "<?xml version=\"1.0\"?>\r\n<Root>\r\n";
     const auto entry = [&file](const char* key, const auto& value) {
       file << "  <" << key << " Value=\"" << value << "\"/>\r\n";
@@ -90,16 +111,10 @@ class ProgramRun : public testing::Test {
     entry("AbsScale", p.abs ? "true" : "false");
     file << "</Root>\r\n";
     file.close();
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" + bin_.string() + "' > stdout.txt 2> stderr.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunProgramIn(binary_, work_);
   }
 
-  std::string Contents(const fs::path& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Contents(const fs::path& name) const { return work_.Read(name.string()); }
 
   // The data lines of the result file after its header, each checked to end
   // with CR LF and to hold two fields of `width` separated by one blank.
@@ -120,8 +135,8 @@ class ProgramRun : public testing::Test {
     return rows;
   }
 
-  fs::path bin_;
-  fs::path dir_;
+  std::string binary_;
+  TempDirectory work_;
 };
 
 // ---- Layout ------------------------------------------------------------------
@@ -144,13 +159,11 @@ TEST_P(ResultLayoutTest, HeaderFieldsAndLineEnds) {
   ASSERT_EQ(Run(p), 0);
   const std::vector<Row> rows = Rows(p);
   ASSERT_EQ(rows.size(), 4096u / 2 - 2);
-  const std::regex field(
-      p.log ? R"( *(-?[0-9]\.[0-9]{4}(E[+-][0-9]{2}|[+-][0-9]{3})|-Infinity|NaN))"
-            : R"( *(-?[0-9]\.[0-9]{6}(E[+-][0-9]{2}|[+-][0-9]{3})|-Infinity|NaN))");
+  const int decimals = p.log ? 4 : 6;
   for (std::size_t k = 1; k <= rows.size(); ++k) {
     const Row& row = rows[k - 1];
-    ASSERT_TRUE(std::regex_match(row.q, field)) << k << " [" << row.q << "]";
-    ASSERT_TRUE(std::regex_match(row.intensity, field)) << k << " [" << row.intensity << "]";
+    ASSERT_TRUE(IsScientificField(row.q, decimals)) << k << " [" << row.q << "]";
+    ASSERT_TRUE(IsScientificField(row.intensity, decimals)) << k << " [" << row.intensity << "]";
     // q_k = pi k / (M L), to the field's precision.
     const double q = std::numbers::pi * static_cast<double>(k) / 64.0;
     if (p.log) {
@@ -312,10 +325,14 @@ TEST_F(ProgramRun, RerunReplacesALongerResultFileWhole) {
 TEST_F(ProgramRun, UnwritableResultFileEndsTheRunWithOneLine) {
   Parameters p;
   p.out = "missing/result.dat";
-  EXPECT_EQ(Run(p), 2);
-  EXPECT_EQ(Contents("stderr.txt"),
+  const Outcome outcome = RunWithOutput(p);
+  EXPECT_EQ(outcome.status, 2);
+  // The q range came before; the failure itself goes to standard error only.
+  EXPECT_EQ(outcome.out.rfind("SPECIAL MESSAGE qmin = ", 0), 0u) << outcome.out;
+  EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
+  EXPECT_EQ(outcome.err,
             "cannot write result file missing/result.dat: No such file or directory\n");
-  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_FALSE(fs::exists(work_.Path() / "missing"));
 }
 
 }  // namespace
