@@ -20,6 +20,24 @@ double ScaleTerm(Covariogram cov, const BooleanModel& model, std::int32_t i, dou
   return (std::exp(x) - 1.0) * model.ComplementFractionSq(i);
 }
 
+namespace {
+
+// Two independent sets X and Y with centred covariances fX and fY. Given the
+// squared complement fractions sX and sY it is the covariance of the union;
+// given the squared volume fractions, that of the intersection.
+inline double CombineTwo(double fX, double fY, double sX, double sY) {
+  return ((sY + fY) * fX) + (fY * sX);
+}
+
+// Three independent sets, the same rule applied twice, in the grouping that
+// fixes the last bits of the result.
+inline double CombineThree(double f1, double f2, double f3, double s1, double s2, double s3) {
+  const double T = s3 + f3;
+  return (((T * s2) + (f2 * T)) * f1) + (((f2 * T) + (f3 * s2)) * s1);
+}
+
+}  // namespace
+
 double CombineSingle(Covariogram cov, const BooleanModel& model, double r) {
   return ScaleTerm(cov, model, 1, r);
 }
@@ -27,33 +45,29 @@ double CombineSingle(Covariogram cov, const BooleanModel& model, double r) {
 double CombineUnion2(Covariogram cov, const BooleanModel& model, double r) {
   const double f1 = ScaleTerm(cov, model, 1, r);
   const double f2 = ScaleTerm(cov, model, 2, r);
-  return ((model.ComplementFractionSq(2) + f2) * f1) + (f2 * model.ComplementFractionSq(1));
+  return CombineTwo(f1, f2, model.ComplementFractionSq(1), model.ComplementFractionSq(2));
 }
 
 double CombineIntersection2(Covariogram cov, const BooleanModel& model, double r) {
   const double f1 = ScaleTerm(cov, model, 1, r);
   const double f2 = ScaleTerm(cov, model, 2, r);
-  return ((model.VolumeFractionSq(2) + f2) * f1) + (f2 * model.VolumeFractionSq(1));
+  return CombineTwo(f1, f2, model.VolumeFractionSq(1), model.VolumeFractionSq(2));
 }
 
 double CombineUnion3(Covariogram cov, const BooleanModel& model, double r) {
   const double f1 = ScaleTerm(cov, model, 1, r);
   const double f2 = ScaleTerm(cov, model, 2, r);
   const double f3 = ScaleTerm(cov, model, 3, r);
-  const double c1 = model.ComplementFractionSq(1);
-  const double c2 = model.ComplementFractionSq(2);
-  const double T = model.ComplementFractionSq(3) + f3;
-  return (((T * c2) + (f2 * T)) * f1) + (((f2 * T) + (f3 * c2)) * c1);
+  return CombineThree(f1, f2, f3, model.ComplementFractionSq(1), model.ComplementFractionSq(2),
+                      model.ComplementFractionSq(3));
 }
 
 double CombineIntersection3(Covariogram cov, const BooleanModel& model, double r) {
   const double f1 = ScaleTerm(cov, model, 1, r);
   const double f2 = ScaleTerm(cov, model, 2, r);
   const double f3 = ScaleTerm(cov, model, 3, r);
-  const double v1 = model.VolumeFractionSq(1);
-  const double v2 = model.VolumeFractionSq(2);
-  const double T = model.VolumeFractionSq(3) + f3;
-  return (((T * v2) + (f2 * T)) * f1) + (((f2 * T) + (f3 * v2)) * v1);
+  return CombineThree(f1, f2, f3, model.VolumeFractionSq(1), model.VolumeFractionSq(2),
+                      model.VolumeFractionSq(3));
 }
 
 // (S1 n S2) u S3: the union of A = S1 n S2 with S3, taken as independent.
@@ -61,9 +75,9 @@ double CombineS1S2UnionS3(Covariogram cov, const BooleanModel& model, double r) 
   const double f1 = ScaleTerm(cov, model, 1, r);
   const double f2 = ScaleTerm(cov, model, 2, r);
   const double f3 = ScaleTerm(cov, model, 3, r);
-  const double fA = ((model.VolumeFractionSq(2) + f2) * f1) + (f2 * model.VolumeFractionSq(1));
+  const double fA = CombineTwo(f1, f2, model.VolumeFractionSq(1), model.VolumeFractionSq(2));
   const double vcA = 1.0 - (model.VolumeFraction(1) * model.VolumeFraction(2));
-  return (((vcA * vcA) + fA) * f3) + (fA * model.ComplementFractionSq(3));
+  return CombineTwo(f3, fA, model.ComplementFractionSq(3), vcA * vcA);
 }
 
 // (S1 n S2) u (Compl(S1) n S3): the union of A = S1 n S2 and
@@ -72,12 +86,12 @@ double CombineS1S2UnionNotS1S3(Covariogram cov, const BooleanModel& model, doubl
   const double f1 = ScaleTerm(cov, model, 1, r);
   const double f2 = ScaleTerm(cov, model, 2, r);
   const double f3 = ScaleTerm(cov, model, 3, r);
-  const double fA = ((model.VolumeFractionSq(2) + f2) * f1) + (f2 * model.VolumeFractionSq(1));
+  const double fA = CombineTwo(f1, f2, model.VolumeFractionSq(1), model.VolumeFractionSq(2));
   const double vcA = 1.0 - (model.VolumeFraction(1) * model.VolumeFraction(2));
   // Compl(S1) has fraction Vc(1) and, like S1, the centred covariance f1.
-  const double fB = ((model.VolumeFractionSq(3) + f3) * f1) + (f3 * model.ComplementFractionSq(1));
+  const double fB = CombineTwo(f1, f3, model.ComplementFractionSq(1), model.VolumeFractionSq(3));
   const double vcB = 1.0 - (model.VolumeFraction(3) * model.ComplementFraction(1));
-  return (((vcB * vcB) + fB) * fA) + (fB * (vcA * vcA));
+  return CombineTwo(fA, fB, vcA * vcA, vcB * vcB);
 }
 
 Combiner SelectCombiner(std::int32_t modOp, std::int32_t ns) {
