@@ -36,6 +36,24 @@ inline double CombineThree(double f1, double f2, double f3, double s1, double s2
   return (((T * s2) + (f2 * T)) * f1) + (((f2 * T) + (f3 * s2)) * s1);
 }
 
+// Scales 1 and 2 (or 1 to 3) by the rule that `squares` selects: the
+// squared complement fractions for the union, the squared volume fractions
+// for the intersection.
+double TwoScales(Covariogram cov, const BooleanModel& model, double r,
+                 const IndexedArray& squares) {
+  const double f1 = ScaleTerm(cov, model, 1, r);
+  const double f2 = ScaleTerm(cov, model, 2, r);
+  return CombineTwo(f1, f2, squares(1), squares(2));
+}
+
+double ThreeScales(Covariogram cov, const BooleanModel& model, double r,
+                   const IndexedArray& squares) {
+  const double f1 = ScaleTerm(cov, model, 1, r);
+  const double f2 = ScaleTerm(cov, model, 2, r);
+  const double f3 = ScaleTerm(cov, model, 3, r);
+  return CombineThree(f1, f2, f3, squares(1), squares(2), squares(3));
+}
+
 }  // namespace
 
 double CombineSingle(Covariogram cov, const BooleanModel& model, double r) {
@@ -43,31 +61,19 @@ double CombineSingle(Covariogram cov, const BooleanModel& model, double r) {
 }
 
 double CombineUnion2(Covariogram cov, const BooleanModel& model, double r) {
-  const double f1 = ScaleTerm(cov, model, 1, r);
-  const double f2 = ScaleTerm(cov, model, 2, r);
-  return CombineTwo(f1, f2, model.ComplementFractionSq(1), model.ComplementFractionSq(2));
+  return TwoScales(cov, model, r, model.ComplementFractionSq);
 }
 
 double CombineIntersection2(Covariogram cov, const BooleanModel& model, double r) {
-  const double f1 = ScaleTerm(cov, model, 1, r);
-  const double f2 = ScaleTerm(cov, model, 2, r);
-  return CombineTwo(f1, f2, model.VolumeFractionSq(1), model.VolumeFractionSq(2));
+  return TwoScales(cov, model, r, model.VolumeFractionSq);
 }
 
 double CombineUnion3(Covariogram cov, const BooleanModel& model, double r) {
-  const double f1 = ScaleTerm(cov, model, 1, r);
-  const double f2 = ScaleTerm(cov, model, 2, r);
-  const double f3 = ScaleTerm(cov, model, 3, r);
-  return CombineThree(f1, f2, f3, model.ComplementFractionSq(1), model.ComplementFractionSq(2),
-                      model.ComplementFractionSq(3));
+  return ThreeScales(cov, model, r, model.ComplementFractionSq);
 }
 
 double CombineIntersection3(Covariogram cov, const BooleanModel& model, double r) {
-  const double f1 = ScaleTerm(cov, model, 1, r);
-  const double f2 = ScaleTerm(cov, model, 2, r);
-  const double f3 = ScaleTerm(cov, model, 3, r);
-  return CombineThree(f1, f2, f3, model.VolumeFractionSq(1), model.VolumeFractionSq(2),
-                      model.VolumeFractionSq(3));
+  return ThreeScales(cov, model, r, model.VolumeFractionSq);
 }
 
 // (S1 n S2) u S3: the union of A = S1 n S2 with S3, taken as independent.
