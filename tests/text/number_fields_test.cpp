@@ -65,6 +65,15 @@ TEST(ScientificField, RoundsTheExactValueOfTheDouble) {
   EXPECT_EQ(FormatScientific(1.00005, 11, 4), " 1.0001E+00");
 }
 
+// An exact half-way value (an integer ending in 5 right after the kept
+// digits) takes the even neighbour.
+TEST(ScientificField, ExactHalfWayGoesToTheEvenDigit) {
+  EXPECT_EQ(FormatScientific(12345675.0, 13, 6), " 1.234568E+07");
+  EXPECT_EQ(FormatScientific(12345665.0, 13, 6), " 1.234566E+07");
+  EXPECT_EQ(FormatScientific(-12345.5, 11, 4), "-1.2346E+04");
+  EXPECT_EQ(FormatScientific(12344.5, 11, 4), " 1.2344E+04");
+}
+
 // Against the C library's correctly rounded conversion over many doubles:
 // the same digits and exponent, whatever the magnitude.
 TEST(ScientificField, AgreesWithTheCLibraryOnRandomDoubles) {
