@@ -51,7 +51,9 @@ GrainMoments LogNormalMoments(double mu, double sig) {
           std::exp((3.0 * mu) + ((4.5 * sig) * sig)) * kFourPiOverThree};
 }
 
-GrainMoments (*MomentsOfLaw(std::int32_t law))(double, double) {
+using MomentsOfRadiusLaw = GrainMoments (*)(double mu, double sig);
+
+MomentsOfRadiusLaw MomentsOfLaw(std::int32_t law) {
   switch (law) {
     case kLawExponential:
       return ExponentialMoments;

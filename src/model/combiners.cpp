@@ -76,28 +76,47 @@ double CombineIntersection3(Covariogram cov, const BooleanModel& model, double r
   return ThreeScales(cov, model, r, model.VolumeFractionSq);
 }
 
-// (S1 n S2) u S3: the union of A = S1 n S2 with S3, taken as independent.
-double CombineS1S2UnionS3(Covariogram cov, const BooleanModel& model, double r) {
+namespace {
+
+// The terms of both mixed operations: scales 1 and 3 and the intersection
+// A = S1 n S2 with its complement fraction.
+struct MixedTerms {
+  double f1;
+  double f3;
+  double fA;
+  double vcA;
+};
+
+MixedTerms MixedTermsAt(Covariogram cov, const BooleanModel& model, double r) {
   const double f1 = ScaleTerm(cov, model, 1, r);
   const double f2 = ScaleTerm(cov, model, 2, r);
   const double f3 = ScaleTerm(cov, model, 3, r);
   const double fA = CombineTwo(f1, f2, model.VolumeFractionSq(1), model.VolumeFractionSq(2));
   const double vcA = 1.0 - (model.VolumeFraction(1) * model.VolumeFraction(2));
-  return CombineTwo(f3, fA, model.ComplementFractionSq(3), vcA * vcA);
+  return {f1, f3, fA, vcA};
 }
 
-// (S1 n S2) u (Compl(S1) n S3): the union of A = S1 n S2 and
-// B = Compl(S1) n S3, taken as independent although both involve S1.
+}  // namespace
+
+// (S1 n S2) u S3: the union of A with S3, taken as independent.
+double CombineS1S2UnionS3(Covariogram cov, const BooleanModel& model, double r) {
+  const MixedTerms t = MixedTermsAt(cov, model, r);
+  return CombineTwo(t.f3, t.fA, model.ComplementFractionSq(3), t.vcA * t.vcA);
+}
+
+// (S1 n S2) u (Compl(S1) n S3): the union of A and B = Compl(S1) n S3,
+// taken as independent although both involve S1.
 double CombineS1S2UnionNotS1S3(Covariogram cov, const BooleanModel& model, double r) {
-  const double f1 = ScaleTerm(cov, model, 1, r);
-  const double f2 = ScaleTerm(cov, model, 2, r);
-  const double f3 = ScaleTerm(cov, model, 3, r);
-  const double fA = CombineTwo(f1, f2, model.VolumeFractionSq(1), model.VolumeFractionSq(2));
-  const double vcA = 1.0 - (model.VolumeFraction(1) * model.VolumeFraction(2));
+  const MixedTerms t = MixedTermsAt(cov, model, r);
   // Compl(S1) has fraction Vc(1) and, like S1, the centred covariance f1.
-  const double fB = CombineTwo(f1, f3, model.ComplementFractionSq(1), model.VolumeFractionSq(3));
+  const double fB =
+      CombineTwo(t.f1, t.f3, model.ComplementFractionSq(1), model.VolumeFractionSq(3));
   const double vcB = 1.0 - (model.VolumeFraction(3) * model.ComplementFraction(1));
-  return CombineTwo(fA, fB, vcA * vcA, vcB * vcB);
+  return CombineTwo(t.fA, fB, t.vcA * t.vcA, vcB * vcB);
+}
+
+bool IsSingleScaleOperation(std::int32_t modOp) {
+  return modOp < kOpUnion || modOp > kOpS1S2UnionS3;
 }
 
 Combiner SelectCombiner(std::int32_t modOp, std::int32_t ns) {

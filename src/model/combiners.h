@@ -24,6 +24,9 @@ double CombineS1S2UnionNotS1S3(Covariogram cov, const BooleanModel& model, doubl
 // other than 2 to 5 is the single-scale operation.
 Combiner SelectCombiner(std::int32_t modOp, std::int32_t ns);
 
+// Whether a set-operation code takes scale 1 alone: every code other than 2 to 5.
+bool IsSingleScaleOperation(std::int32_t modOp);
+
 // The covariogram of a radius-law code; every code other than 1 to 3 is the
 // constant radius.
 Covariogram SelectCovariogram(std::int32_t law);

@@ -61,8 +61,7 @@ CombinedFractions CombineFractions(std::int32_t modOp, std::span<const double> V
 }
 
 bool IsDiluteCase(std::int32_t law, std::int32_t modOp, double Vv1) {
-  const bool singleScale = modOp < kOpUnion || modOp > kOpS1S2UnionS3;
-  return law == kLawConstant && singleScale && Vv1 == 0.0;
+  return law == kLawConstant && IsSingleScaleOperation(modOp) && Vv1 == 0.0;
 }
 
 void SetupComposite(BooleanModel& model) {

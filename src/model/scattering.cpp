@@ -6,7 +6,6 @@
 #include <string>
 
 #include "model/combiners.h"
-#include "numerics/covariograms.h"
 #include "platform/dft.h"
 #include "text/lines.h"
 #include "text/stop.h"
@@ -16,11 +15,6 @@ namespace {
 // The double nearest 2 pi.
 constexpr double kTwoPi = 6.283185307179586;
 
-// Set-operation codes that do not fall back to the single-scale operation.
-bool IsCombinedOperation(std::int32_t modOp) {
-  return modOp >= kOpUnion && modOp <= kOpS1S2UnionS3;
-}
-
 // Radius-law codes that do not fall back to the constant radius.
 bool IsRadiusDistribution(std::int32_t law) {
   return law >= kLawExponential && law <= kLawLogNormal;
@@ -29,7 +23,7 @@ bool IsRadiusDistribution(std::int32_t law) {
 // The dilute case: one constant-radius scale without grains. Its grid holds
 // the covariogram of a single sphere, which CombineSingle would scale to zero.
 bool IsDilute(const BooleanModel& model) {
-  return !IsCombinedOperation(model.ModOp) && !IsRadiusDistribution(model.Law) &&
+  return IsSingleScaleOperation(model.ModOp) && !IsRadiusDistribution(model.Law) &&
          model.GrainDensity(1) == 0.0;
 }
 
@@ -107,11 +101,9 @@ void ComputeScattering(BooleanModel& model) {
     WriteFreeFormLine("Number of scales not implemented");
     StopRun();
   }
-  Covariogram cov = SelectCovariogram(model.Law);
-  if (IsDilute(model)) {
-    combine = BareCovariogram;
-    cov = CovSphere;
-  }
+  // The dilute case has the constant radius, so its covariogram is CovSphere.
+  const Covariogram cov = SelectCovariogram(model.Law);
+  if (IsDilute(model)) combine = BareCovariogram;
   TabulateCovariance(half, span, mirror, model, combine, cov);
 
   RealForwardTransformInPlace(model.CovGrid.data.get(), model.N);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/boolean_model.h"
+#include "model/build_model.h"
 #include "model/combiners.h"
 #include "model/independent_sets.h"
 #include "numerics/covariograms.h"
@@ -112,15 +113,7 @@ TEST(IRange, StopsWhenTheQuotientIsNotANumber) {
 // ---------------------------------------------------------------------------
 // The integral range of whole models against physics.
 
-const std::string kOut(kNameLength, ' ');
-
-BooleanModel BuildModel(std::int32_t law, std::int32_t modOp, const std::vector<double>& vv,
-                        const std::vector<double>& mu, const std::vector<double>& sig) {
-  BooleanModel model;
-  SetupModel(model, 64, 4, 0, 0, law, static_cast<std::int32_t>(vv.size()), modOp, vv, mu, sig,
-             kOut);
-  return model;
-}
+using model_test::BuildModel;
 
 // For a vanishing volume fraction the integral range of a Boolean model
 // tends to E[V^2] / E[V] = (4 pi / 3) E[R^6] / E[R^3] of its grains.

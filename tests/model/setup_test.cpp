@@ -10,28 +10,17 @@
 #include <vector>
 
 #include "model/boolean_model.h"
+#include "model/build_model.h"
 #include "support/console_capture.h"
 #include "text/stop.h"
+#include "text/text_field.h"
 
 namespace {
 
 constexpr double kFourPiOverThreeDouble = 4.1887902047863905;
 constexpr double kEightPiDouble = 25.132741228718345;
 
-std::string Name(const std::string& text) {
-  std::string name(kNameLength, ' ');
-  name.replace(0, text.size(), text);
-  return name;
-}
-
-BooleanModel BuildModel(std::int32_t law, std::int32_t modOp, const std::vector<double>& vv,
-                        const std::vector<double>& mu, const std::vector<double>& sig,
-                        std::int32_t N = 64) {
-  BooleanModel model;
-  SetupModel(model, N, 4, 0, 0, law, static_cast<std::int32_t>(vv.size()), modOp, vv, mu, sig,
-             Name("out.dat"));
-  return model;
-}
+using model_test::BuildModel;
 
 // ---------------------------------------------------------------------------
 // The record: sizes, copies and release.
@@ -49,7 +38,7 @@ TEST(SetupModel, CreatesTheArraysAndCopiesTheParameters) {
     model.Variance = 123.0;
     model.IntegralRange = 456.0;
     const std::vector<double> values(std::max(c.ns, 0), 0.25);
-    const std::string out = Name("curve.txt");
+    const std::string out = TextField("curve.txt", kNameLength);
     // A law outside 0..3 stores the parameters and derives nothing.
     SetupModel(model, c.n, 8, 1, 0, 7, c.ns, 5, values, values, values, out);
     for (const IndexedArray* a : {&model.VolumeFraction, &model.VolumeFractionSq,
@@ -120,7 +109,8 @@ TEST(SetupModel, EndsTheRunWhenTheGridCannotBeAllocated) {
   std::string message;
   BooleanModel model;
   try {
-    SetupModel(model, 1 << 30, 1, 0, 0, 7, 1, 1, {0.1}, {1.0}, {0.0}, Name("out.dat"));
+    SetupModel(model, 1 << 30, 1, 0, 0, 7, 1, 1, {0.1}, {1.0}, {0.0},
+               TextField("out.dat", kNameLength));
   } catch (const RunFailed& failed) {
     message = failed.message;
   }
