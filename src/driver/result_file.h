@@ -5,5 +5,5 @@
 
 // Writes the scattering curve in CovGrid to the file named by OUT, in the
 // relative, absolute or logarithmic form that the flags choose. The file is
-// replaced whole or not at all; a failure ends the run (FailRun).
+// replaced whole or not at all (see OutputFile); a failure ends the run (FailRun).
 void WriteResults(const BooleanModel& model);

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -192,7 +191,8 @@ TEST_F(ResultFileTest, DirectoryInTheWayFailsAndStaysUntouched) {
 }
 
 // Lowers the largest file this process may write, so that a write fails
-// part way as on a full disk.
+// part way as on a full disk. SIGXFSZ keeps its default action: the writer
+// itself must keep it from ending the process.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -200,18 +200,15 @@ class FileSizeLimit {
     rlimit lowered = saved_;
     lowered.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lowered);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
   }
   ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, handler_);
   }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit saved_{};
-  void (*handler_)(int) = nullptr;
 };
 
 TEST_F(ResultFileTest, FailureWhileWritingLeavesThePreviousFileWhole) {
