@@ -107,6 +107,18 @@ void CheckVolumeFractions(const ParameterSet& params) {
   }
 }
 
+// A fraction so small that 1 - Vv rounds to 1 gives the scale no grains: the
+// model's density would be 0 while its fraction is not, and the curve would
+// come out infinite or wrong. The model's own expression decides.
+void CheckFractionsGiveGrains(const ParameterSet& params) {
+  for (std::int32_t i = 1; i <= params.Ns; ++i) {
+    const double vv = params.Vv[i - 1];
+    if (vv > 0.0 && MeanCoverage(vv) == 0.0) {
+      RefuseScale("SPECIAL MESSAGE Error : volume fraction too small for scale ", i);
+    }
+  }
+}
+
 // A combined set without volume has no variance to divide by. One sphere
 // alone (constant radius, one scale, no volume fraction) is the valid
 // dilute case.
@@ -127,5 +139,6 @@ void CheckParameters(ParameterSet& params) {
   CheckScalesAndOperation(params);
   CheckRadiusLaw(params);
   CheckVolumeFractions(params);
+  CheckFractionsGiveGrains(params);
   CheckCombinedSet(params);
 }

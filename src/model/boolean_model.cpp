@@ -115,12 +115,16 @@ void SetupScales(BooleanModel& model, const std::vector<double>& Vv, const std::
     if (model.Law == kLawConstant && vv == 0.0) {
       model.GrainDensity(i) = 0.0;
     } else {
-      model.GrainDensity(i) = -std::log(model.ComplementFraction(i)) / model.MeanGrainVolume(i);
+      model.GrainDensity(i) = MeanCoverage(vv) / model.MeanGrainVolume(i);
     }
   }
 }
 
 }  // namespace
+
+double MeanCoverage(double vv) {
+  return -std::log(1.0 - vv);
+}
 
 void SetupModel(BooleanModel& model, std::int32_t N, std::int32_t M, std::int32_t LogScale,
                 std::int32_t AbsScale, std::int32_t Law, std::int32_t Ns, std::int32_t ModOp,

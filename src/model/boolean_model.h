@@ -69,6 +69,11 @@ struct BooleanModel {
   std::string OUT;  // kNameLength characters, blank-padded
 };
 
+// The mean number of grains covering a point of a scale with volume fraction
+// vv, -ln(1 - vv). It is exactly 0 for a vv so small that 1 - vv rounds to 1:
+// such a scale has no grains in the model.
+double MeanCoverage(double vv);
+
 // Creates the record's arrays, stores the parameters and derives the
 // per-scale values, the composite fractions, Variance and IntegralRange.
 // Vv, Mu and Sig hold Ns values each. Ends the run (FailRun) when the

@@ -291,7 +291,51 @@ const CheckCase kCases[] = {
      true,
      4,
      1},
-    // An empty combined set, and the one case where it is valid.
+    // Fractions too small to give a grain. 1 - x rounds to 1 exactly when
+    // x <= 2^-54, the tie at 2^-54 going to the even 1.
+    {"FractionAtRoundingLimitGivesNoGrain",
+     [](ParameterSet& p) { p.Vv[0] = 0x1p-54; },
+     "SPECIAL MESSAGE Error : volume fraction too small for scale  1\r\n",
+     {3000},
+     true,
+     4,
+     1},
+    {"FractionAboveRoundingLimitPasses",
+     [](ParameterSet& p) { p.Vv[0] = std::nextafter(0x1p-54, 1.0); },
+     "",
+     {},
+     false,
+     4,
+     1},
+    {"TinyFractionOfScale2AnyLaw",
+     [](ParameterSet& p) {
+       p.Ns = 2, p.ModOp = 2, p.Law = 1, p.Vv = {0.5, 1e-17, 0.0};
+     },
+     "SPECIAL MESSAGE Error : volume fraction too small for scale  2\r\n",
+     {3000},
+     true,
+     4,
+     2},
+    {"RangeOfEveryScaleBeforeTinyFraction",
+     [](ParameterSet& p) {
+       p.Ns = 2, p.ModOp = 2, p.Vv = {1e-17, 1.5, 0.0};
+     },
+     "SPECIAL MESSAGE Error : volume fraction out of [0,1) for scale  2\r\n",
+     {3000},
+     true,
+     4,
+     2},
+    {"TinyFractionBeforeEmptyCombinedSet",
+     [](ParameterSet& p) {
+       p.Ns = 2, p.ModOp = 2, p.Vv = {1e-17, 1e-17, 0.5};
+     },
+     "SPECIAL MESSAGE Error : volume fraction too small for scale  1\r\n",
+     {3000},
+     true,
+     4,
+     2},
+    // An empty combined set, and the one case where it is valid; a fraction
+    // of exactly 0 is no tiny fraction.
     {"DiluteSingleSphere", [](ParameterSet& p) { p.Vv[0] = 0.0; }, "", {}, false, 4, 1},
     {"DiluteNegativeZero", [](ParameterSet& p) { p.Vv[0] = -0.0; }, "", {}, false, 4, 1},
     {"DiluteWithUnusedScales",
@@ -319,15 +363,17 @@ const CheckCase kCases[] = {
      true,
      4,
      2},
-    {"UnionOfTinyFractionsIsEmpty",
+    // Each scale has grains, but 1 - Vv1 Vv2 rounds to 1: the combined set
+    // is still empty.
+    {"Operation5OfSmallFractionsIsEmpty",
      [](ParameterSet& p) {
-       p.Ns = 2, p.ModOp = 2, p.Vv = {1e-17, 1e-17, 0.5};
+       p.Ns = 3, p.ModOp = 5, p.Vv = {1e-10, 1e-10, 0.0};
      },
      "SPECIAL MESSAGE Error : volume fraction of the combined set is 0\r\n",
      {3000},
      true,
      4,
-     2},
+     5},
     {"UnionWithOneFraction",
      [](ParameterSet& p) {
        p.Ns = 2, p.ModOp = 2, p.Vv = {0.0, 0.2, 0.0};

@@ -74,6 +74,18 @@ TEST_F(ProgramTest, TooLargeMFFTIsLoweredAndTheRunGoesOn) {
   EXPECT_EQ(CountLines(work_.Read("result.dat")), 6u + 2048u - 2u);
 }
 
+TEST_F(ProgramTest, FractionTooSmallForAGrainStopsBeforeAnyResult) {
+  work_.Write("KORVELDANE.xml",
+              ParameterFile("<nFFT Value=\"12\"/>\r\n<mFFT Value=\"4\"/>\r\n<Ns Value=\"1\"/>\r\n"
+                            "<Law Value=\"constant\"/>\r\n<Vv1 Value=\"1e-17\"/>\r\n"
+                            "<Mu1 Value=\"10\"/>\r\n<OUT Value=\"result.dat\"/>\r\n"));
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "SPECIAL MESSAGE Error : volume fraction too small for scale  1\r\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_FALSE(std::filesystem::exists(work_.Path() / "result.dat"));
+}
+
 TEST_F(ProgramTest, UnreadableValueExits2WithOneLineOnStandardError) {
   work_.Write("KORVELDANE.xml", ParameterFile("<nFFT Value=\"12\"/>\r\n<Mu1 Value=\"1.5x\"/>\r\n"));
   const Outcome outcome = Run();
