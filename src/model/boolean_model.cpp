@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "model/integral_range.h"
@@ -82,6 +83,7 @@ std::string GridPurpose(std::int64_t N) {
 
 void CreateGrid(CovarianceGrid& grid, std::int32_t N) {
   grid.data.reset();
+  grid.room.reset();
   grid.size = 0;
   const std::int64_t count = std::max<std::int64_t>(std::int64_t{N} + 2, 0);
   if (count == 0) return;
@@ -92,6 +94,14 @@ void CreateGrid(CovarianceGrid& grid, std::int32_t N) {
   }
   grid.data.reset(data);
   grid.size = count;
+  // The transform's own tables, and after them the intensities of N/2 - 2
+  // doubles: the one is released before the other is taken.
+  const std::size_t room = std::max(TransformWorkspaceBytes(N),
+                                    static_cast<std::size_t>(std::max(N / 2, 0)) * sizeof(double));
+  grid.room.reset(new (std::nothrow) char[room]);
+  if (grid.room == nullptr) {
+    FailAllocation(static_cast<double>(room), "the transform of " + GridPurpose(N));
+  }
 }
 
 // Fills elements 1..Ns of the ten per-scale arrays.
@@ -161,6 +171,7 @@ void SetupModel(BooleanModel& model, std::int32_t N, std::int32_t M, std::int32_
 
 void FreeModel(BooleanModel& model) {
   model.CovGrid.data.reset();
+  model.CovGrid.room.reset();
   model.CovGrid.size = 0;
   for (IndexedArray* array :
        {&model.VolumeFraction, &model.VolumeFractionSq, &model.ComplementFraction,

@@ -16,13 +16,17 @@ struct IndexedArray {
 };
 
 // The covariance grid: N + 2 doubles in storage aligned for the transform,
-// indexed from 1.
+// indexed from 1. `room` is memory held, untouched, from the grid's creation
+// until just before the transform: what the transform and the intensities
+// will need, so that a run short of memory ends before the tabulation with a
+// clear message, rather than inside the transform's library, which aborts.
 struct GridDeleter {
   void operator()(double* data) const;
 };
 struct CovarianceGrid {
   std::unique_ptr<double[], GridDeleter> data;
   std::int64_t size = 0;
+  std::unique_ptr<char[]> room;
   double& operator()(std::int64_t i) { return data[i - 1]; }
   double operator()(std::int64_t i) const { return data[i - 1]; }
 };

@@ -104,8 +104,11 @@ void ComputeScattering(BooleanModel& model) {
   // The dilute case has the constant radius, so its covariogram is CovSphere.
   const Covariogram cov = SelectCovariogram(model.Law);
   if (IsDilute(model)) combine = BareCovariogram;
+  // A front end reading the console sees every line before the long part.
+  Console().flush();
   TabulateCovariance(half, span, mirror, model, combine, cov);
 
+  model.CovGrid.room.reset();  // the transform and the intensities take its place
   RealForwardTransformInPlace(model.CovGrid.data.get(), model.N);
   DeriveIntensities(model);
 }

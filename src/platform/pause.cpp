@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "text/lines.h"
+
 namespace {
 
 void Sleep(std::int32_t milliseconds) {
@@ -14,6 +16,8 @@ PauseFunction pause_function = Sleep;
 }  // namespace
 
 void Pause(std::int32_t milliseconds) {
+  // The lines that explain a pause are read before it.
+  Console().flush();
   pause_function(milliseconds);
 }
 
