@@ -167,12 +167,14 @@ std::int32_t CodeOf(std::string_view value, const NamedCode (&table)[n], std::in
   return otherwise;
 }
 
-// Ends the run on a value that cannot be read as what its key needs.
+// Ends the run on a value that cannot be read as what its key needs. The
+// value comes from the file: its control bytes are shown escaped, never sent
+// to the terminal.
 [[noreturn]] void RefuseValue(std::string_view file, const KeyRow& row, std::string_view value) {
   std::string_view expected = "a number";
   if (row.conversion == Conversion::kInteger) expected = "an integer";
   if (row.conversion == Conversion::kName) expected = "a file name";
-  FailRun(std::string(file) + ": value \"" + std::string(Trimmed(value)) + "\" of " +
+  FailRun(std::string(file) + ": value \"" + Printable(Trimmed(value)) + "\" of " +
           std::string(row.key) + " is not " + std::string(expected));
 }
 

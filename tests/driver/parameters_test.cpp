@@ -206,6 +206,9 @@ const RefusedCase kRefusedCases[] = {
     {"NameEmpty", Entry("OUT", ""), "KORVELDANE.xml: value \"\" of OUT is not a file name"},
     {"NameUnclosedQuote", Entry("OUT", "'result.dat"),
      "KORVELDANE.xml: value \"'result.dat\" of OUT is not a file name"},
+    // Control bytes of the file never reach the terminal as they are.
+    {"ControlBytesShownEscaped", Entry("Mu1", "1\x1b[2J\r5"),
+     R"(KORVELDANE.xml: value "1\x1b[2J\r5" of Mu1 is not a number)"},
 };
 
 class RefusedCaseTest : public ParameterFileTest,
