@@ -93,7 +93,7 @@ std::string_view Characters(std::string_view text, std::ptrdiff_t first, std::pt
 
 struct Entry {
   std::string key;    // kKeyLength characters
-  std::string value;  // kValueLength characters
+  std::string value;  // the whole value, up to the line's last double quote
 };
 
 // The key between the first "<" and the first " Value", and the value
@@ -109,8 +109,7 @@ Entry SplitEntry(std::string_view raw) {
   Entry entry;
   entry.key =
       TextField(m - p < 2 ? std::string_view() : Characters(line, p + 1, m - 1), kKeyLength);
-  entry.value =
-      TextField(c - 1 < o + 7 ? std::string_view() : Characters(line, o + 7, c - 1), kValueLength);
+  if (c - 1 >= o + 7) entry.value = Characters(line, o + 7, c - 1);
   return entry;
 }
 
@@ -167,6 +166,13 @@ std::int32_t CodeOf(std::string_view value, const NamedCode (&table)[n], std::in
   return otherwise;
 }
 
+// The value as its key reads it. A name is read from the whole value, so
+// that a name longer than its field is refused rather than cut to another
+// name; every other value from a field of kValueLength characters.
+std::string KeyValue(const KeyRow& row, std::string_view value) {
+  return row.conversion == Conversion::kName ? std::string(value) : TextField(value, kValueLength);
+}
+
 // Ends the run on a value that cannot be read as what its key needs. The
 // value comes from the file: its control bytes are shown escaped, never sent
 // to the terminal.
@@ -176,6 +182,12 @@ std::int32_t CodeOf(std::string_view value, const NamedCode (&table)[n], std::in
   if (row.conversion == Conversion::kName) expected = "a file name";
   FailRun(std::string(file) + ": value \"" + Printable(Trimmed(value)) + "\" of " +
           std::string(row.key) + " is not " + std::string(expected));
+}
+
+// Ends the run on a file name that does not fit in its field.
+[[noreturn]] void RefuseLongName(std::string_view file, const KeyRow& row) {
+  FailRun(std::string(file) + ": the file name of " + std::string(row.key) + " is longer than " +
+          std::to_string(kNameLength) + " characters");
 }
 
 void Apply(std::string_view file, const KeyRow& row, std::string_view value, ParameterSet& params) {
@@ -201,6 +213,7 @@ void Apply(std::string_view file, const KeyRow& row, std::string_view value, Par
       break;
   }
   if (outcome == ReadOutcome::kFailed) RefuseValue(file, row, value);
+  if (outcome == ReadOutcome::kTooLong) RefuseLongName(file, row);
   // A null value leaves the field as it was, given or not.
   if (outcome == ReadOutcome::kStored && row.given != nullptr) params.*row.given = true;
 }
@@ -215,7 +228,7 @@ void ReadParameters(const std::string& name, ParameterSet& params) {
     const Entry entry = SplitEntry(line);
     for (const KeyRow& row : kKeys) {
       if (TextEqual(entry.key, row.key)) {
-        Apply(file, row, entry.value, params);
+        Apply(file, row, KeyValue(row, entry.value), params);
         break;
       }
     }

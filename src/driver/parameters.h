@@ -29,5 +29,6 @@ struct ParameterSet {
 
 // Reads the parameter file named by `name` (a blank-padded field) into
 // `params`, setting only what the file's entries give. A missing file is
-// created empty. A value that cannot be read ends the run (FailRun).
+// created empty. A value that cannot be read, and an OUT name longer than
+// its field, end the run (FailRun).
 void ReadParameters(const std::string& name, ParameterSet& params);

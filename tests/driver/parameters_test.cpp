@@ -160,8 +160,16 @@ const ReadCase kReadCases[] = {
     {"NameNullValue", kHead + Entry("OUT", ",result.dat"), [](ParameterSet&) {}},
     {"NameEmptyQuotes", kHead + Entry("OUT", "''"),
      [](ParameterSet& p) { p.OUT = std::string(256, ' '), p.givenOUT = true; }},
-    {"NameCutTo256", kHead + Entry("OUT", std::string(300, 'a')),
+    // A name fills at most the 256 characters of its field; the value may be longer.
+    {"NameOf256", kHead + Entry("OUT", std::string(256, 'a')),
      [](ParameterSet& p) { p.OUT = std::string(256, 'a'), p.givenOUT = true; }},
+    {"QuotedNameOf256", kHead + Entry("OUT", "'" + std::string(256, 'a') + "'"),
+     [](ParameterSet& p) { p.OUT = std::string(256, 'a'), p.givenOUT = true; }},
+    {"QuotedNameOf256WithTrailingBlanks",
+     kHead + Entry("OUT", "'" + std::string(256, 'a') + "   '"),
+     [](ParameterSet& p) { p.OUT = std::string(256, 'a'), p.givenOUT = true; }},
+    {"LongValueWithShortFirstWord", kHead + Entry("OUT", "result.dat " + std::string(300, 'x')),
+     [](ParameterSet& p) { p.OUT = TextField("result.dat", 256), p.givenOUT = true; }},
 };
 
 class ReadCaseTest : public ParameterFileTest, public testing::WithParamInterface<ReadCase> {};
@@ -209,6 +217,16 @@ const RefusedCase kRefusedCases[] = {
     // Control bytes of the file never reach the terminal as they are.
     {"ControlBytesShownEscaped", Entry("Mu1", "1\x1b[2J\r5"),
      R"(KORVELDANE.xml: value "1\x1b[2J\r5" of Mu1 is not a number)"},
+    // A name longer than its field is refused, never cut to another name.
+    {"NameNotCutTo256", Entry("OUT", std::string(300, 'a')),
+     "KORVELDANE.xml: the file name of OUT is longer than 256 characters"},
+    {"NameOf257", Entry("OUT", std::string(257, 'a')),
+     "KORVELDANE.xml: the file name of OUT is longer than 256 characters"},
+    {"QuotedLongName",
+     Entry("OUT", "'" + std::string(200, 'a') + " " + std::string(100, 'b') + "'"),
+     "KORVELDANE.xml: the file name of OUT is longer than 256 characters"},
+    {"QuotedNameOf256WithLeadingBlank", Entry("OUT", "' " + std::string(256, 'a') + "'"),
+     "KORVELDANE.xml: the file name of OUT is longer than 256 characters"},
 };
 
 class RefusedCaseTest : public ParameterFileTest,
