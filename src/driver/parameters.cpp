@@ -1,11 +1,15 @@
 #include "driver/parameters.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -21,17 +25,57 @@ constexpr std::size_t kMaxLines = 127;    // lines read after the two skipped on
 constexpr std::size_t kKeyLength = 32;
 constexpr std::size_t kValueLength = 256;
 
+// Ends the run on a parameter file that exists but cannot be read.
+[[noreturn]] void FailReading(const std::string& path, int error) {
+  FailRun("cannot read parameter file " + path + ": " + std::strerror(error));
+}
+
+// Returns a read-only descriptor of the FIFO `path` that reads what its
+// writer sends up to the writer's close, waiting until a writer has sent
+// something or has come and gone. Opened for reading and writing, a FIFO
+// counts the program itself as a writer, so that its end would never come;
+// `fd` is that descriptor and is closed here. At every step one descriptor
+// stays open, so that what a quick writer has already written and closed
+// stays in the pipe.
+int FifoReader(int fd, const std::string& path) {
+  const int bridge = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int bridge_error = errno;
+  close(fd);
+  if (bridge < 0) FailReading(path, bridge_error);
+  // Opened when no writer is left, a non-blocking reader reports no hang-up
+  // before a new writer has come: the poll waits for a writer's data or end.
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int reader_error = errno;
+  close(bridge);
+  if (reader < 0) FailReading(path, reader_error);
+  pollfd wait{reader, POLLIN, 0};
+  while (poll(&wait, 1, -1) < 0 && errno == EINTR) {
+  }
+  fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+  return reader;
+}
+
 // The parameter file, open for the duration of the reading only.
 class ParameterFile {
  public:
   // Opens for reading and writing so that a missing file is created empty;
-  // falls back to reading only. Not open when neither works.
-  explicit ParameterFile(const std::string& path) {
+  // falls back to reading only. Not open when the file does not exist and
+  // cannot be created. A file that exists but cannot be opened ends the run.
+  explicit ParameterFile(const std::string& path) : path_(path) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == ENOENT) return;
+      FailReading(path, errno);
+    }
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) fd = FifoReader(fd, path);
     file_ = fdopen(fd, "r");
-    if (file_ == nullptr) close(fd);
+    if (file_ == nullptr) {
+      const int error = errno;
+      close(fd);
+      FailReading(path, error);
+    }
   }
   ~ParameterFile() {
     if (file_ != nullptr) std::fclose(file_);
@@ -43,7 +87,7 @@ class ParameterFile {
 
   // Reads the next line into `line`: its first kLineLength characters, a CR
   // at its end dropped. A last line without LF counts as a line. False at
-  // the end of the file or when the read fails.
+  // the end of the file; a read that fails ends the run.
   bool ReadLine(std::string& line) {
     line.clear();
     std::size_t length = 0;
@@ -54,7 +98,7 @@ class ParameterFile {
       ++length;
       ends_with_cr = c == '\r';
     }
-    if (std::ferror(file_) != 0) return false;
+    if (std::ferror(file_) != 0) FailReading(path_, errno);
     if (c == EOF && length == 0) return false;
     if (ends_with_cr) --length;
     line.resize(std::min({line.size(), length, kLineLength}));
@@ -62,6 +106,7 @@ class ParameterFile {
   }
 
  private:
+  std::string path_;
   std::FILE* file_ = nullptr;
 };
 
@@ -93,7 +138,7 @@ std::string_view Characters(std::string_view text, std::ptrdiff_t first, std::pt
 
 struct Entry {
   std::string key;    // kKeyLength characters
-  std::string value;  // kValueLength characters
+  std::string value;  // the whole value, up to the line's last double quote
 };
 
 // The key between the first "<" and the first " Value", and the value
@@ -109,8 +154,7 @@ Entry SplitEntry(std::string_view raw) {
   Entry entry;
   entry.key =
       TextField(m - p < 2 ? std::string_view() : Characters(line, p + 1, m - 1), kKeyLength);
-  entry.value =
-      TextField(c - 1 < o + 7 ? std::string_view() : Characters(line, o + 7, c - 1), kValueLength);
+  if (c - 1 >= o + 7) entry.value = Characters(line, o + 7, c - 1);
   return entry;
 }
 
@@ -167,13 +211,28 @@ std::int32_t CodeOf(std::string_view value, const NamedCode (&table)[n], std::in
   return otherwise;
 }
 
-// Ends the run on a value that cannot be read as what its key needs.
+// The value as its key reads it. A name is read from the whole value, so
+// that a name longer than its field is refused rather than cut to another
+// name; every other value from a field of kValueLength characters.
+std::string KeyValue(const KeyRow& row, std::string_view value) {
+  return row.conversion == Conversion::kName ? std::string(value) : TextField(value, kValueLength);
+}
+
+// Ends the run on a value that cannot be read as what its key needs. The
+// value comes from the file: its control bytes are shown escaped, never sent
+// to the terminal.
 [[noreturn]] void RefuseValue(std::string_view file, const KeyRow& row, std::string_view value) {
   std::string_view expected = "a number";
   if (row.conversion == Conversion::kInteger) expected = "an integer";
   if (row.conversion == Conversion::kName) expected = "a file name";
-  FailRun(std::string(file) + ": value \"" + std::string(Trimmed(value)) + "\" of " +
+  FailRun(std::string(file) + ": value \"" + Printable(Trimmed(value)) + "\" of " +
           std::string(row.key) + " is not " + std::string(expected));
+}
+
+// Ends the run on a file name that does not fit in its field.
+[[noreturn]] void RefuseLongName(std::string_view file, const KeyRow& row) {
+  FailRun(std::string(file) + ": the file name of " + std::string(row.key) + " is longer than " +
+          std::to_string(kNameLength) + " characters");
 }
 
 void Apply(std::string_view file, const KeyRow& row, std::string_view value, ParameterSet& params) {
@@ -199,6 +258,7 @@ void Apply(std::string_view file, const KeyRow& row, std::string_view value, Par
       break;
   }
   if (outcome == ReadOutcome::kFailed) RefuseValue(file, row, value);
+  if (outcome == ReadOutcome::kTooLong) RefuseLongName(file, row);
   // A null value leaves the field as it was, given or not.
   if (outcome == ReadOutcome::kStored && row.given != nullptr) params.*row.given = true;
 }
@@ -213,7 +273,7 @@ void ReadParameters(const std::string& name, ParameterSet& params) {
     const Entry entry = SplitEntry(line);
     for (const KeyRow& row : kKeys) {
       if (TextEqual(entry.key, row.key)) {
-        Apply(file, row, entry.value, params);
+        Apply(file, row, KeyValue(row, entry.value), params);
         break;
       }
     }

@@ -29,5 +29,9 @@ struct ParameterSet {
 
 // Reads the parameter file named by `name` (a blank-padded field) into
 // `params`, setting only what the file's entries give. A missing file is
-// created empty. A value that cannot be read ends the run (FailRun).
+// created empty; one that cannot be created either (its directory is missing)
+// is read as empty. A FIFO is read until its writer closes it.
+// These end the run (FailRun): a file that exists but cannot be opened or
+// read (a directory, no permission, a read error), a value that cannot be
+// read, and an OUT name longer than its field.
 void ReadParameters(const std::string& name, ParameterSet& params);

@@ -117,6 +117,7 @@ ReadOutcome ReadFreeFormText(std::string_view value, std::string& target, std::s
   } else {
     text = RunUntil(rest, " \t,");
   }
+  if (Trimmed(text).size() > length) return ReadOutcome::kTooLong;
   target = TextField(text, length);
   return ReadOutcome::kStored;
 }

@@ -19,3 +19,10 @@ bool TextEqual(std::string_view a, std::string_view b);
 
 // The text without its leading and trailing blanks: a file name in a field.
 std::string_view Stripped(std::string_view text);
+
+// The text with every byte outside 0x20..0x7e made visible, so that a text
+// taken from a file can be quoted in a message without sending control
+// sequences to a terminal: \t, \n and \r for those three, \xHH (lower-case
+// hex) for every other such byte, and \\ for a backslash so that the form
+// stays unambiguous. Printable bytes stay as they are.
+std::string Printable(std::string_view text);

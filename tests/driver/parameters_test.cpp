@@ -1,11 +1,16 @@
 #include "driver/parameters.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "driver/temp_directory.h"
 #include "text/stop.h"
@@ -160,8 +165,16 @@ const ReadCase kReadCases[] = {
     {"NameNullValue", kHead + Entry("OUT", ",result.dat"), [](ParameterSet&) {}},
     {"NameEmptyQuotes", kHead + Entry("OUT", "''"),
      [](ParameterSet& p) { p.OUT = std::string(256, ' '), p.givenOUT = true; }},
-    {"NameCutTo256", kHead + Entry("OUT", std::string(300, 'a')),
+    // A name fills at most the 256 characters of its field; the value may be longer.
+    {"NameOf256", kHead + Entry("OUT", std::string(256, 'a')),
      [](ParameterSet& p) { p.OUT = std::string(256, 'a'), p.givenOUT = true; }},
+    {"QuotedNameOf256", kHead + Entry("OUT", "'" + std::string(256, 'a') + "'"),
+     [](ParameterSet& p) { p.OUT = std::string(256, 'a'), p.givenOUT = true; }},
+    {"QuotedNameOf256WithTrailingBlanks",
+     kHead + Entry("OUT", "'" + std::string(256, 'a') + "   '"),
+     [](ParameterSet& p) { p.OUT = std::string(256, 'a'), p.givenOUT = true; }},
+    {"LongValueWithShortFirstWord", kHead + Entry("OUT", "result.dat " + std::string(300, 'x')),
+     [](ParameterSet& p) { p.OUT = TextField("result.dat", 256), p.givenOUT = true; }},
 };
 
 class ReadCaseTest : public ParameterFileTest, public testing::WithParamInterface<ReadCase> {};
@@ -206,6 +219,19 @@ const RefusedCase kRefusedCases[] = {
     {"NameEmpty", Entry("OUT", ""), "KORVELDANE.xml: value \"\" of OUT is not a file name"},
     {"NameUnclosedQuote", Entry("OUT", "'result.dat"),
      "KORVELDANE.xml: value \"'result.dat\" of OUT is not a file name"},
+    // Control bytes of the file never reach the terminal as they are.
+    {"ControlBytesShownEscaped", Entry("Mu1", "1\x1b[2J\r5"),
+     R"(KORVELDANE.xml: value "1\x1b[2J\r5" of Mu1 is not a number)"},
+    // A name longer than its field is refused, never cut to another name.
+    {"NameNotCutTo256", Entry("OUT", std::string(300, 'a')),
+     "KORVELDANE.xml: the file name of OUT is longer than 256 characters"},
+    {"NameOf257", Entry("OUT", std::string(257, 'a')),
+     "KORVELDANE.xml: the file name of OUT is longer than 256 characters"},
+    {"QuotedLongName",
+     Entry("OUT", "'" + std::string(200, 'a') + " " + std::string(100, 'b') + "'"),
+     "KORVELDANE.xml: the file name of OUT is longer than 256 characters"},
+    {"QuotedNameOf256WithLeadingBlank", Entry("OUT", "' " + std::string(256, 'a') + "'"),
+     "KORVELDANE.xml: the file name of OUT is longer than 256 characters"},
 };
 
 class RefusedCaseTest : public ParameterFileTest,
@@ -261,11 +287,79 @@ TEST_F(ParameterFileTest, ReadOnlyFileIsRead) {
   EXPECT_EQ(params.Ns, 3);
 }
 
-TEST_F(ParameterFileTest, FileThatCannotBeReadLeavesEverything) {
-  std::filesystem::create_directory(directory_.Path() / "KORVELDANE.xml");
+struct UnreadableCase {
+  const char* name;
+  void (*make)(const std::filesystem::path& file);
+  bool refused_to_root;  // only a permission stops the reading
+  std::string message;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const UnreadableCase kUnreadableCases[] = {
+    {"Directory",
+     [](const std::filesystem::path& file) { std::filesystem::create_directory(file); }, false,
+     "cannot read parameter file KORVELDANE.xml: Is a directory"},
+    // Opens for reading and writing, but reading at offset 0 fails.
+    {"ReadError",
+     [](const std::filesystem::path& file) {
+       std::filesystem::create_symlink("/proc/self/mem", file);
+     },
+     false, "cannot read parameter file KORVELDANE.xml: Input/output error"},
+    {"NoPermission",
+     [](const std::filesystem::path& file) {
+       std::ofstream(file) << kHead << Entry("Ns", "3");
+       std::filesystem::permissions(file, std::filesystem::perms::none);
+     },
+     true, "cannot read parameter file KORVELDANE.xml: Permission denied"},
+};
+
+class UnreadableCaseTest : public ParameterFileTest,
+                           public testing::WithParamInterface<UnreadableCase> {};
+
+// Going on as if the file were empty would report missing parameters
+// instead of the file's fault.
+TEST_P(UnreadableCaseTest, EndsTheRunNamingFileAndReason) {
+  if (GetParam().refused_to_root && geteuid() == 0) GTEST_SKIP() << "root may read any file";
+  GetParam().make(directory_.Path() / "KORVELDANE.xml");
+  ParameterSet params = Before();
+  try {
+    ReadParameters(kName, params);
+    ADD_FAILURE() << "the file was read";
+  } catch (const RunFailed& failure) {
+    EXPECT_EQ(failure.message, GetParam().message);
+  }
+  EXPECT_EQ(Describe(params), Describe(Before()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ParameterFile, UnreadableCaseTest, testing::ValuesIn(kUnreadableCases),
+                         [](const testing::TestParamInfo<UnreadableCase>& info) {
+                           return info.param.name;
+                         });
+
+// A front end may hand the parameters over through a FIFO. The reading must
+// end when the writer closes it, even without a "</Root>" line.
+TEST_F(ParameterFileTest, FifoIsReadUntilItsWriterClosesIt) {
+  const std::filesystem::path fifo = directory_.Path() / "KORVELDANE.xml";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string contents = kHead + Entry("nFFT", "12") + Entry("Ns", "2");
+    EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(fd);
+  });
   ParameterSet params = Before();
   ReadParameters(kName, params);
-  EXPECT_EQ(Describe(params), Describe(Before()));
+  writer.join();
+  ParameterSet expected = Before();
+  expected.nFFT = 12;
+  expected.givenNFFT = true;
+  expected.Ns = 2;
+  expected.givenNs = true;
+  EXPECT_EQ(Describe(params), Describe(expected));
 }
 
 }  // namespace

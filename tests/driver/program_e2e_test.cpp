@@ -94,6 +94,14 @@ TEST_F(ProgramTest, UnreadableValueExits2WithOneLineOnStandardError) {
   EXPECT_EQ(outcome.err, "KORVELDANE.xml: value \"1.5x\" of Mu1 is not a number\n");
 }
 
+TEST_F(ProgramTest, UnreadableParameterFileExits2WithOneLineOnStandardError) {
+  std::filesystem::create_directory(work_.Path() / "KORVELDANE.xml");
+  const Outcome outcome = Run();
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "cannot read parameter file KORVELDANE.xml: Is a directory\n");
+}
+
 TEST_F(ProgramTest, ExampleParameterFileRuns) {
   const std::filesystem::path example =
       std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples" /

@@ -126,8 +126,26 @@ TEST(FreeFormText, ReadsAWordOrAQuotedText) {
   }
 }
 
-TEST(FreeFormText, CutsToTheFieldLength) {
-  std::string target;
-  EXPECT_EQ(ReadFreeFormText("abcdefgh", target, 4), ReadOutcome::kStored);
-  EXPECT_EQ(target, "abcd");
+TEST(FreeFormText, RefusesANameLongerThanTheFieldInsteadOfCuttingIt) {
+  const std::string before = "####";
+  struct {
+    const char* text;
+    ReadOutcome outcome;
+    const char* value;  // nullptr when unchanged
+  } const cases[] = {
+      {"abcd", ReadOutcome::kStored, "abcd"},
+      {"abc", ReadOutcome::kStored, "abc "},
+      {"abcde", ReadOutcome::kTooLong, nullptr},
+      {"abcdefgh", ReadOutcome::kTooLong, nullptr},
+      {"abcd efgh", ReadOutcome::kStored, "abcd"},  // only the name counts
+      {"'abcd'", ReadOutcome::kStored, "abcd"},
+      {"'abcd   '", ReadOutcome::kStored, "abcd"},  // trailing blanks do not count
+      {"' abcd'", ReadOutcome::kTooLong, nullptr},  // leading blanks do
+      {"'ab cde'", ReadOutcome::kTooLong, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string target = before;
+    EXPECT_EQ(ReadFreeFormText(c.text, target, 4), c.outcome) << c.text;
+    EXPECT_EQ(target, c.value == nullptr ? before : c.value) << c.text;
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string_view>
 
 #include "support/console_capture.h"
 #include "text/lines.h"
@@ -69,6 +70,28 @@ TEST(TextField, StrippedDropsBlanksAtBothEndsOnly) {
   EXPECT_EQ(Stripped("  runs/a 1.dat   "), "runs/a 1.dat");
   EXPECT_EQ(Stripped("\tname "), "\tname");
   EXPECT_EQ(Stripped("    "), "");
+}
+
+TEST(TextField, PrintableShowsEveryOtherByteEscaped) {
+  using namespace std::string_view_literals;
+  struct {
+    std::string_view text;
+    std::string_view shown;
+  } const cases[] = {
+      {"", ""},
+      {" result-1.dat ~", " result-1.dat ~"},  // 0x20 and 0x7e are the printable ends
+      {"\t\n\r", R"(\t\n\r)"},
+      {"1\x1b[2J\r5", R"(1\x1b[2J\r5)"},
+      {"a\0b"sv, R"(a\x00b)"},
+      {"\x1f\x7f", R"(\x1f\x7f)"},
+      {"caf\xc3\xa9", R"(caf\xc3\xa9)"},
+      {"\xff", R"(\xff)"},
+      // A backslash is doubled, so that the escaped form of a byte and the
+      // same characters written in the text differ.
+      {R"(a\b)", R"(a\\b)"},
+      {R"(\x1b)", R"(\\x1b)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Printable(c.text), c.shown) << c.shown;
 }
 
 TEST(Stop, AllocationFailureSaysHowMuchWasNeeded) {
