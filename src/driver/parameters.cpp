@@ -1,7 +1,6 @@
 #include "driver/parameters.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,31 +29,6 @@ constexpr std::size_t kValueLength = 256;
   FailRun("cannot read parameter file " + path + ": " + std::strerror(error));
 }
 
-// Returns a read-only descriptor of the FIFO `path` that reads what its
-// writer sends up to the writer's close, waiting until a writer has sent
-// something or has come and gone. Opened for reading and writing, a FIFO
-// counts the program itself as a writer, so that its end would never come;
-// `fd` is that descriptor and is closed here. At every step one descriptor
-// stays open, so that what a quick writer has already written and closed
-// stays in the pipe.
-int FifoReader(int fd, const std::string& path) {
-  const int bridge = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int bridge_error = errno;
-  close(fd);
-  if (bridge < 0) FailReading(path, bridge_error);
-  // Opened when no writer is left, a non-blocking reader reports no hang-up
-  // before a new writer has come: the poll waits for a writer's data or end.
-  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int reader_error = errno;
-  close(bridge);
-  if (reader < 0) FailReading(path, reader_error);
-  pollfd wait{reader, POLLIN, 0};
-  while (poll(&wait, 1, -1) < 0 && errno == EINTR) {
-  }
-  fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
-  return reader;
-}
-
 // The parameter file, open for the duration of the reading only.
 class ParameterFile {
  public:
@@ -62,14 +36,17 @@ class ParameterFile {
   // falls back to reading only. Not open when the file does not exist and
   // cannot be created. A file that exists but cannot be opened ends the run.
   explicit ParameterFile(const std::string& path) : path_(path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A FIFO is opened for reading only: opened for writing too, the program
+    // would count as a writer itself and never see the end of what is sent.
+    // The open waits for a writer, as reading a FIFO does.
+    struct stat status {};
+    const bool fifo = stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+    int fd = fifo ? -1 : open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) return;
       FailReading(path, errno);
     }
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode)) fd = FifoReader(fd, path);
     file_ = fdopen(fd, "r");
     if (file_ == nullptr) {
       const int error = errno;
