@@ -50,8 +50,8 @@ std::unique_ptr<double[]> AllocateWork(std::int64_t count) {
   return work;
 }
 
-// Replaces the transform in CovGrid by q * LengthScale(1) in elements
-// 1..N/2-1 and the intensities in elements N/2+1..N-2.
+}  // namespace
+
 void DeriveIntensities(BooleanModel& model) {
   const std::int32_t half = model.N / 2;
   const std::int64_t count = static_cast<std::int64_t>(half) - 2;
@@ -73,8 +73,6 @@ void DeriveIntensities(BooleanModel& model) {
     grid(half + k) = undivided ? intensity[k - 1] : intensity[k - 1] / model.Variance;
   }
 }
-
-}  // namespace
 
 void TabulateCovariance(std::int32_t count, std::int32_t span, std::int32_t mirror,
                         BooleanModel& model, Combiner combine, Covariogram cov) {

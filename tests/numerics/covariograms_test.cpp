@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ios>
 #include <limits>
 #include <vector>
 
@@ -167,6 +168,48 @@ TEST(CovariogramTest, GammaOfShapeOneIsTheExponential) {
           << "r = " << r;
     }
   }
+}
+
+// The grouping of every formula is part of its result: a regrouped product or
+// sum changes the last bits, and the tabulated curve with them. The expected
+// values were evaluated with Python, step by step in IEEE double from the
+// formulas, one rounded operation at a time, with math.exp and math.log from
+// the same C library; pinned_covariograms.py beside this file re-derives the
+// rows. The inputs keep every intermediate normal, so flush-to-zero does not
+// touch them, and every cube exact. The gamma rows take the series and the
+// continued fraction, the log-normal rows erfc of both signs on both sides.
+struct PinnedCase {
+  const char* name;
+  Covariogram cov;
+  double r, mu, sig;
+  double expected;
+};
+
+const PinnedCase kPinned[] = {
+    {"CovSphere", CovSphere, 0.3, 1.25, 0.0, 0x1.adcdaaa942208p+2},
+    {"CovSphere", CovSphere, 1.7, 1.25, 0.0, 0x1.1f626fcbbfcbap+0},
+    {"CovSphere", CovSphere, 2.45, 1.25, 0.0, 0x1.3f8deeefee1cp-8},
+    {"CovExponential", CovExponential, 0.3, 0.7, 0.0, 0x1.ed0234ef139bap+2},
+    {"CovExponential", CovExponential, 2.9, 0.7, 0.0, 0x1.1b0abbdcc3803p+1},
+    {"CovExponential", CovExponential, 11.0, 0.7, 0.0, 0x1.0d609e8a77fb5p-6},
+    {"CovGamma", CovGamma, 0.25, 0.75, 2.3, 0x1.b29a24888d00ap+5},
+    {"CovGamma", CovGamma, 4.0, 0.75, 2.3, 0x1.f7591fa1f4e49p+3},
+    {"CovGamma", CovGamma, 9.0, 0.75, 2.3, 0x1.a30663f8a3096p+0},
+    {"CovLogNormal", CovLogNormal, 0.25, 0.2, 0.3, 0x1.416e64ab31968p+3},
+    {"CovLogNormal", CovLogNormal, 1.5, 0.2, 0.3, 0x1.f4390fd881af4p+1},
+    {"CovLogNormal", CovLogNormal, 2.75, 0.2, 0.3, 0x1.b38684ab45fdap-1},
+    {"CovLogNormal", CovLogNormal, 4.75, 0.2, 0.3, 0x1.31867ec4414fp-5},
+    {"CovLogNormal", CovLogNormal, 8.5, 0.2, 0.3, 0x1.76ac06cf355eep-14},
+};
+
+TEST(CovariogramTest, GivesTheBitsOfTheStepByStepEvaluation) {
+  ConsoleCapture console;
+  for (const PinnedCase& c : kPinned) {
+    const double value = c.cov(c.r, c.mu, c.sig);
+    EXPECT_EQ(value, c.expected) << c.name << ", r = " << c.r << ": " << std::hexfloat << value
+                                 << " instead of " << c.expected;
+  }
+  EXPECT_EQ(console.Text(), "");
 }
 
 }  // namespace
