@@ -12,8 +12,9 @@
 
 namespace {
 
+// The name comes from the parameter file: its control bytes are shown escaped.
 [[noreturn]] void CannotWrite(const std::string& name, int error) {
-  FailRun("cannot write result file " + name + ": " + std::strerror(error));
+  FailRun("cannot write result file " + Printable(name) + ": " + std::strerror(error));
 }
 
 // Forms the data line in `line`, whose storage is reused from row to row.

@@ -170,13 +170,19 @@ TEST_F(ResultFileTest, NewFileGetsTheUsualPermissions) {
 }
 
 TEST_F(ResultFileTest, MissingDirectoryFailsNamingFileAndReason) {
-  const fs::path out = dir_ / "missing" / "a.dat";
-  try {
-    WriteResults(Model(10, out));
-    FAIL() << "no failure";
-  } catch (const RunFailed& failure) {
-    EXPECT_EQ(failure.message,
-              "cannot write result file " + out.string() + ": No such file or directory");
+  // The name is shown with its control bytes escaped.
+  const struct {
+    std::string directory;
+    std::string shown;
+  } cases[] = {{"missing", "missing"}, {"esc\x1b[2Jcr\r", "esc\\x1b[2Jcr\\r"}};
+  for (const auto& c : cases) {
+    try {
+      WriteResults(Model(10, dir_ / c.directory / "a.dat"));
+      ADD_FAILURE() << "no failure";
+    } catch (const RunFailed& failure) {
+      EXPECT_EQ(failure.message, "cannot write result file " + (dir_ / c.shown / "a.dat").string() +
+                                     ": No such file or directory");
+    }
   }
   EXPECT_TRUE(Files().empty());
 }
@@ -201,9 +207,7 @@ class FileSizeLimit {
     lowered.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &lowered);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,14 +195,20 @@ TEST_F(OutputFileTest, FifoIsWrittenInPlaceInOrder) {
 }
 
 TEST_F(OutputFileTest, DeviceIsWrittenInPlaceAndStaysADevice) {
-  // Directly and through a link.
-  fs::create_symlink("/dev/null", dir_ / "null");
-  for (const std::string& name : {std::string("/dev/null"), (dir_ / "null").string()}) {
-    EXPECT_EQ(WriteThrough(name, "discarded"), 0) << name;
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // A null device of the test's own where it may make one (as root), so that
+  // a fault could never replace the system's; else /dev/null itself, which
+  // only root could replace.
+  const fs::path device = dir_ / "null";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    fs::create_symlink("/dev/null", device);
   }
-  EXPECT_TRUE(fs::is_symlink(dir_ / "null"));
-  EXPECT_EQ(Entries(), std::set<std::string>{"null"});
+  fs::create_symlink("null", dir_ / "link");
+  for (const fs::path& name : {device, dir_ / "link"}) {
+    EXPECT_EQ(WriteThrough(name.string(), "discarded"), 0) << name;
+    EXPECT_TRUE(fs::is_character_file(device));
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"link", "null"}));
 }
 
 TEST_F(OutputFileTest, WritableFileInALockedDirectoryIsWrittenInPlace) {
