@@ -51,15 +51,15 @@ enum class Trigger {
 struct OddCase {
   const char* name;
   std::string entries;  // the parameter file's entries
-  std::function<void(Scene&)> prepare;
-  Limits limits;
-  Trigger trigger;
-  int lines;   // for kOnLines
-  int signal;  // sent on the trigger
-  int status;  // expected exit status, or -1 when `signal` ends the run
-  std::string err;
+  std::function<void(Scene&)> prepare = [](Scene&) {};
+  Limits limits = {};
+  Trigger trigger = Trigger::kNone;
+  int lines = 0;   // for kOnLines
+  int signal = 0;  // sent on the trigger
+  int status = 0;  // expected exit status, or -1 when `signal` ends the run
+  std::string err = "";
   std::set<std::string> left;  // the entries of the working directory afterwards
-  std::function<void(Scene&, const Outcome&)> check;
+  std::function<void(Scene&, const Outcome&)> check = [](Scene&, const Outcome&) {};
 };
 
 std::string Entry(const std::string& key, const std::string& value) {
@@ -147,160 +147,121 @@ const std::string kQRange16 =
 
 const std::string kLong255(255, 'n');
 
+// A link "link.dat" to "data/curve.dat", with or without a file there.
+void MakeLink(Scene& scene, bool withFile) {
+  fs::create_directory(scene.dir / "data");
+  if (withFile) Write(scene.dir / "data" / "curve.dat", kOldResult);
+  fs::create_symlink("data/curve.dat", scene.dir / "link.dat");
+}
+
+void ExpectLinkToNewResult(Scene& scene, const Outcome&) {
+  EXPECT_TRUE(fs::is_symlink(scene.dir / "link.dat"));
+  ExpectWholeResult(Read(scene.dir / "data" / "curve.dat"), 16);
+}
+
 std::vector<OddCase> OddCases() {
   const std::set<std::string> parameters = {"KORVELDANE.xml"};
   const std::set<std::string> withResult = {"KORVELDANE.xml", "result.dat"};
+  const std::set<std::string> withLink = {"KORVELDANE.xml", "link.dat", "data", "data/curve.dat"};
   std::vector<OddCase> cases = {
-      {"LinkToAFileElsewhere",
-       Sphere(16, "link.dat"),
-       [](Scene& s) {
-         fs::create_directory(s.dir / "data");
-         Write(s.dir / "data" / "curve.dat", kOldResult);
-         fs::create_symlink("data/curve.dat", s.dir / "link.dat");
-       },
-       {},
-       Trigger::kNone,
-       0,
-       0,
-       0,
-       "",
-       {"KORVELDANE.xml", "link.dat", "data", "data/curve.dat"},
-       [](Scene& s, const Outcome&) {
-         EXPECT_TRUE(fs::is_symlink(s.dir / "link.dat"));
-         ExpectWholeResult(Read(s.dir / "data" / "curve.dat"), 16);
-       }},
-      {"DanglingLink",
-       Sphere(16, "link.dat"),
-       [](Scene& s) {
-         fs::create_directory(s.dir / "data");
-         fs::create_symlink("data/curve.dat", s.dir / "link.dat");
-       },
-       {},
-       Trigger::kNone,
-       0,
-       0,
-       0,
-       "",
-       {"KORVELDANE.xml", "link.dat", "data", "data/curve.dat"},
-       [](Scene& s, const Outcome&) {
-         EXPECT_TRUE(fs::is_symlink(s.dir / "link.dat"));
-         ExpectWholeResult(Read(s.dir / "data" / "curve.dat"), 16);
-       }},
-      {"Device",
-       Sphere(16, "null"),
-       MakeNullDevice,
-       {},
-       Trigger::kNone,
-       0,
-       0,
-       0,
-       "",
-       {"KORVELDANE.xml", "null"},
-       [](Scene& s, const Outcome& outcome) {
-         EXPECT_TRUE(fs::is_character_file(s.dir / "null"));
-         EXPECT_TRUE(fs::is_character_file("/dev/null"));
-         EXPECT_EQ(outcome.out, kQRange16);
-       }},
-      {"Fifo",
-       Sphere(16, "pipe"),
-       [](Scene& s) {
-         ASSERT_EQ(mkfifo((s.dir / "pipe").c_str(), 0600), 0);
-         s.reader = std::thread([&s] { s.received = ReadFifo(s.dir / "pipe"); });
-       },
-       {},
-       Trigger::kNone,
-       0,
-       0,
-       0,
-       "",
-       {"KORVELDANE.xml", "pipe"},
-       [](Scene& s, const Outcome&) {
-         s.reader.join();
-         ExpectWholeResult(s.received, 16);
-         EXPECT_TRUE(fs::is_fifo(s.dir / "pipe"));
-       }},
-      {"NameOf255Characters",
-       Sphere(12, kLong255),
-       [](Scene&) {},
-       {},
-       Trigger::kNone,
-       0,
-       0,
-       0,
-       "",
-       {"KORVELDANE.xml", kLong255},
-       [](Scene& s, const Outcome&) { ExpectWholeResult(Read(s.dir / kLong255), 12); }},
-      {"NameOf257Characters",
-       Sphere(12, std::string(257, 'n')),
-       KeepOldResult,
-       {},
-       Trigger::kNone,
-       0,
-       0,
-       2,
-       "KORVELDANE.xml: the file name of OUT is longer than 256 characters\n",
-       withResult,
-       [](Scene& s, const Outcome& outcome) {
-         ExpectOldResult(s, outcome);
-         EXPECT_EQ(outcome.out, "");
-       }},
-      {"FileSizeLimit",
-       Sphere(16, "result.dat"),
-       KeepOldResult,
-       {RLIM_INFINITY, 64 << 10},
-       Trigger::kNone,
-       0,
-       0,
-       2,
-       "cannot write result file result.dat: File too large\n",
-       withResult,
-       [](Scene& s, const Outcome& outcome) {
-         ExpectOldResult(s, outcome);
-         EXPECT_EQ(outcome.out, kQRange16);  // the lines already written stay
-       }},
+      {.name = "LinkToAFileElsewhere",
+       .entries = Sphere(16, "link.dat"),
+       .prepare = [](Scene& s) { MakeLink(s, true); },
+       .left = withLink,
+       .check = ExpectLinkToNewResult},
+      {.name = "DanglingLink",
+       .entries = Sphere(16, "link.dat"),
+       .prepare = [](Scene& s) { MakeLink(s, false); },
+       .left = withLink,
+       .check = ExpectLinkToNewResult},
+      {.name = "Device",
+       .entries = Sphere(16, "null"),
+       .prepare = MakeNullDevice,
+       .left = {"KORVELDANE.xml", "null"},
+       .check =
+           [](Scene& s, const Outcome& outcome) {
+             EXPECT_TRUE(fs::is_character_file(s.dir / "null"));
+             EXPECT_TRUE(fs::is_character_file("/dev/null"));
+             EXPECT_EQ(outcome.out, kQRange16);
+           }},
+      {.name = "Fifo",
+       .entries = Sphere(16, "pipe"),
+       .prepare =
+           [](Scene& s) {
+             ASSERT_EQ(mkfifo((s.dir / "pipe").c_str(), 0600), 0);
+             s.reader = std::thread([&s] { s.received = ReadFifo(s.dir / "pipe"); });
+           },
+       .left = {"KORVELDANE.xml", "pipe"},
+       .check =
+           [](Scene& s, const Outcome&) {
+             s.reader.join();
+             ExpectWholeResult(s.received, 16);
+             EXPECT_TRUE(fs::is_fifo(s.dir / "pipe"));
+           }},
+      {.name = "NameOf255Characters",
+       .entries = Sphere(12, kLong255),
+       .left = {"KORVELDANE.xml", kLong255},
+       .check = [](Scene& s, const Outcome&) { ExpectWholeResult(Read(s.dir / kLong255), 12); }},
+      {.name = "NameOf257Characters",
+       .entries = Sphere(12, std::string(257, 'n')),
+       .prepare = KeepOldResult,
+       .status = 2,
+       .err = "KORVELDANE.xml: the file name of OUT is longer than 256 characters\n",
+       .left = withResult,
+       .check =
+           [](Scene& s, const Outcome& outcome) {
+             ExpectOldResult(s, outcome);
+             EXPECT_EQ(outcome.out, "");
+           }},
+      {.name = "FileSizeLimit",
+       .entries = Sphere(16, "result.dat"),
+       .prepare = KeepOldResult,
+       .limits = {RLIM_INFINITY, 64 << 10},
+       .status = 2,
+       .err = "cannot write result file result.dat: File too large\n",
+       .left = withResult,
+       .check =
+           [](Scene& s, const Outcome& outcome) {
+             ExpectOldResult(s, outcome);
+             EXPECT_EQ(outcome.out, kQRange16);  // the lines already written stay
+           }},
       // The console lines reach a pipe before the pause and before the long
       // tabulation, not only when the program ends.
-      {"RefusalLineBeforeThePause",
-       Entry("mFFT", "4"),
-       [](Scene&) {},
-       {},
-       Trigger::kOnLines,
-       1,
-       SIGKILL,
-       -1,
-       "",
-       parameters,
-       [](Scene&, const Outcome& outcome) {
-         EXPECT_EQ(outcome.out, "SPECIAL MESSAGE Error : missing parameter nFFT\r\n");
-       }},
-      {"QRangeBeforeTheTabulation",
-       SlowTabulation(),
-       [](Scene&) {},
-       {},
-       Trigger::kOnLines,
-       2,
-       SIGKILL,
-       -1,
-       "",
-       parameters,
-       [](Scene&, const Outcome& outcome) {
-         EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2) << outcome.out;
-       }},
+      {.name = "RefusalLineBeforeThePause",
+       .entries = Entry("mFFT", "4"),
+       .trigger = Trigger::kOnLines,
+       .lines = 1,
+       .signal = SIGKILL,
+       .status = -1,
+       .left = parameters,
+       .check =
+           [](Scene&, const Outcome& outcome) {
+             EXPECT_EQ(outcome.out, "SPECIAL MESSAGE Error : missing parameter nFFT\r\n");
+           }},
+      {.name = "QRangeBeforeTheTabulation",
+       .entries = SlowTabulation(),
+       .trigger = Trigger::kOnLines,
+       .lines = 2,
+       .signal = SIGKILL,
+       .status = -1,
+       .left = parameters,
+       .check =
+           [](Scene&, const Outcome& outcome) {
+             EXPECT_EQ(outcome.out.rfind("SPECIAL MESSAGE qmin = ", 0), 0u) << outcome.out;
+             EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2);
+           }},
   };
   // Ended while the result file is written: the previous result stays whole
   // and no temporary is left, whichever the signal.
   for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    cases.push_back({strsignal(signal_number),
-                     Sphere(22, "result.dat"),
-                     KeepOldResult,
-                     {},
-                     Trigger::kWhileWriting,
-                     0,
-                     signal_number,
-                     -1,
-                     "",
-                     withResult,
-                     ExpectOldResult});
+    cases.push_back({.name = strsignal(signal_number),
+                     .entries = Sphere(22, "result.dat"),
+                     .prepare = KeepOldResult,
+                     .trigger = Trigger::kWhileWriting,
+                     .signal = signal_number,
+                     .status = -1,
+                     .left = withResult,
+                     .check = ExpectOldResult});
   }
   return cases;
 }

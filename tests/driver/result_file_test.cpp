@@ -1,7 +1,6 @@
 #include "driver/result_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "model/boolean_model.h"
 #include "platform/dft.h"
+#include "support/file_size_limit.h"
 #include "text/stop.h"
 #include "text/text_field.h"
 
@@ -195,25 +195,6 @@ TEST_F(ResultFileTest, DirectoryInTheWayFailsAndStaysUntouched) {
   EXPECT_EQ(Contents(out / "inside.txt"), "kept");
   EXPECT_EQ(Files(), std::vector<fs::path>{out});
 }
-
-// Lowers the largest file this process may write, so that a write fails
-// part way as on a full disk. SIGXFSZ keeps its default action: the writer
-// itself must keep it from ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
 
 TEST_F(ResultFileTest, FailureWhileWritingLeavesThePreviousFileWhole) {
   // About 14 kB fail when the file is closed, about 3 MB already while the

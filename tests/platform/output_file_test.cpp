@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -17,6 +16,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -251,23 +252,6 @@ TEST_F(OutputFileTest, OpenFailuresLeaveNothing) {
   }
   EXPECT_EQ(Entries(), (std::set<std::string>{"taken", "loop"}));
 }
-
-// Lowers the largest file this process may write.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-};
 
 TEST_F(OutputFileTest, FileSizeLimitFailsTheWriteAndKeepsTheOldFile) {
   const fs::path out = dir_ / "kept.dat";
