@@ -204,6 +204,13 @@ mode_t TargetMode(const struct stat* existing) {
   return 0666 & ~mask;
 }
 
+// Gives the temporary the permissions the file would have had. File systems
+// that keep no such permissions (FAT, for one) may refuse the change; the
+// curve must still go where it belongs, as it would if written in place.
+void KeepMode(int fd, mode_t mode_bits) {
+  static_cast<void>(fchmod(fd, mode_bits));
+}
+
 // Error numbers of a temporary that the file system cannot give.
 bool UnnamedUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
@@ -240,7 +247,8 @@ struct OutputFile::State {
     const int descriptor = open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (descriptor < 0) return errno;
     Attach(descriptor, Mode::kUnnamed);
-    return fchmod(fd, mode_bits) == 0 ? 0 : errno;
+    KeepMode(fd, mode_bits);
+    return 0;
   }
 
   int OpenNamed(const std::string& directory, mode_t mode_bits) {
@@ -261,7 +269,8 @@ struct OutputFile::State {
       return ENAMETOOLONG;
     }
     Attach(descriptor, Mode::kNamed);
-    return fchmod(fd, mode_bits) == 0 ? 0 : errno;
+    KeepMode(fd, mode_bits);
+    return 0;
   }
 
   // Gives the unnamed temporary a name beside the target.
