@@ -101,8 +101,8 @@ void FreeTransformArray(double* data) {
 
 // Measured with FFTW 3.3 (FFTW_ESTIMATE, half-length complex plan, planning and
 // execution): at most 0.45 MB up to 2^16 points, 2.3 MB at 2^19 (the most per
-// point, 4.3 bytes), 9.1 MB at 2^28. 4 MiB plus one byte per 16 points stays
-// above that by a factor of 1.8 or more everywhere.
+// point, 4.3 bytes), 9.1 MB at 2^28, 17.5 MB at 2^29 and 2^30. 4 MiB plus one
+// byte per 16 points stays above that by a factor of 1.8 or more everywhere.
 std::size_t TransformWorkspaceBytes(std::int32_t n) {
   constexpr std::size_t kFixed = std::size_t{4} << 20;
   return kFixed + static_cast<std::size_t>(n > 0 ? n : 0) / 16;
