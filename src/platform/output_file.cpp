@@ -354,6 +354,8 @@ int OutputFile::Open(const std::string& name, TemporaryKind kind) {
   if (BaseOf(s.target).empty()) return EISDIR;
 
   const mode_t mode_bits = TargetMode(exists ? &existing : nullptr);
+  // A named temporary when one is asked for, or when the file system has no
+  // unnamed ones.
   int error = EOPNOTSUPP;
   if (kind == TemporaryKind::kUnnamedWherePossible) error = s.OpenUnnamed(directory, mode_bits);
   if (UnnamedUnsupported(error)) error = s.OpenNamed(directory, mode_bits);

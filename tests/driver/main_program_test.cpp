@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/temp_directory.h"
 #include "support/console_capture.h"
+#include "support/temp_directory.h"
 
 namespace {
 

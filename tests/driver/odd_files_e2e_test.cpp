@@ -16,9 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -26,7 +24,7 @@
 #include <vector>
 
 #include "driver/program_runner.h"
-#include "driver/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -37,9 +35,14 @@ constexpr char kOldResult[] = "the previous result\r\n";
 
 // What a case may set up before the run and look at afterwards.
 struct Scene {
-  fs::path dir;
+  TempDirectory work;
+  fs::path dir = work.Path();
   std::thread reader;
   std::string received;
+  // A reader still waiting (a failed case) is waited for, never left running.
+  ~Scene() {
+    if (reader.joinable()) reader.join();
+  }
 };
 
 enum class Trigger {
@@ -84,15 +87,6 @@ std::string SlowTabulation() {
   return entries;
 }
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // A result file of a sphere run of 2^nFFT points: the header and N/2 - 2 rows.
 void ExpectWholeResult(const std::string& text, int nFFT) {
   EXPECT_EQ(text.substr(0, 22), kHeader);
@@ -133,11 +127,11 @@ std::string ReadFifo(const fs::path& path, int seconds = 60) {
 }
 
 void KeepOldResult(Scene& scene) {
-  Write(scene.dir / "result.dat", kOldResult);
+  scene.work.Write("result.dat", kOldResult);
 }
 
 void ExpectOldResult(Scene& scene, const Outcome&) {
-  EXPECT_EQ(Read(scene.dir / "result.dat"), kOldResult);
+  EXPECT_EQ(scene.work.Read("result.dat"), kOldResult);
 }
 
 // 2^16 points, M = 2^6, radius 10: qmin = pi / 640, qmax = 32766 qmin.
@@ -150,13 +144,13 @@ const std::string kLong255(255, 'n');
 // A link "link.dat" to "data/curve.dat", with or without a file there.
 void MakeLink(Scene& scene, bool withFile) {
   fs::create_directory(scene.dir / "data");
-  if (withFile) Write(scene.dir / "data" / "curve.dat", kOldResult);
+  if (withFile) scene.work.Write("data/curve.dat", kOldResult);
   fs::create_symlink("data/curve.dat", scene.dir / "link.dat");
 }
 
 void ExpectLinkToNewResult(Scene& scene, const Outcome&) {
   EXPECT_TRUE(fs::is_symlink(scene.dir / "link.dat"));
-  ExpectWholeResult(Read(scene.dir / "data" / "curve.dat"), 16);
+  ExpectWholeResult(scene.work.Read("data/curve.dat"), 16);
 }
 
 std::vector<OddCase> OddCases() {
@@ -201,7 +195,7 @@ std::vector<OddCase> OddCases() {
       {.name = "NameOf255Characters",
        .entries = Sphere(12, kLong255),
        .left = {"KORVELDANE.xml", kLong255},
-       .check = [](Scene& s, const Outcome&) { ExpectWholeResult(Read(s.dir / kLong255), 12); }},
+       .check = [](Scene& s, const Outcome&) { ExpectWholeResult(s.work.Read(kLong255), 12); }},
       {.name = "NameOf257Characters",
        .entries = Sphere(12, std::string(257, 'n')),
        .prepare = KeepOldResult,
@@ -276,9 +270,8 @@ TEST_P(OddFilesTest, EndsAsAScientistWouldExpect) {
   const std::string binary = ProgramBinary();
   if (binary.empty()) GTEST_SKIP() << "KORVELDANE_BIN is not set";
   const OddCase& c = GetParam();
-  TempDirectory work;
   Scene scene;
-  scene.dir = work.Path();
+  const TempDirectory& work = scene.work;
   work.Write("KORVELDANE.xml", "<?xml version=\"1.0\"?>\r\n<Root>\r\n" + c.entries + "</Root>\r\n");
   c.prepare(scene);
 
@@ -298,13 +291,8 @@ TEST_P(OddFilesTest, EndsAsAScientistWouldExpect) {
     EXPECT_EQ(outcome.signal, c.signal);
   }
   EXPECT_EQ(outcome.err, c.err);
-  std::set<std::string> left;
-  for (const auto& entry : fs::recursive_directory_iterator(work.Path())) {
-    left.insert(entry.path().lexically_relative(work.Path()).string());
-  }
-  EXPECT_EQ(left, c.left);
+  EXPECT_EQ(work.Entries(), c.left);
   c.check(scene, outcome);
-  if (scene.reader.joinable()) scene.reader.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, OddFilesTest, testing::ValuesIn(OddCases()), [](const auto& info) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/temp_directory.h"
+#include "support/temp_directory.h"
 #include "text/stop.h"
 #include "text/text_field.h"
 
@@ -308,6 +308,10 @@ const UnreadableCase kUnreadableCases[] = {
        std::filesystem::create_symlink("/proc/self/mem", file);
      },
      false, "cannot read parameter file KORVELDANE.xml: Input/output error"},
+    // Neither open succeeds, for root too.
+    {"LinkLoop",
+     [](const std::filesystem::path& file) { std::filesystem::create_symlink(file, file); }, false,
+     "cannot read parameter file KORVELDANE.xml: Too many levels of symbolic links"},
     {"NoPermission",
      [](const std::filesystem::path& file) {
        std::ofstream(file) << kHead << Entry("Ns", "3");

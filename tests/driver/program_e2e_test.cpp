@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/program_runner.h"
-#include "driver/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace {
 

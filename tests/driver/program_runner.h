@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/temp_directory.h"
+#include "support/temp_directory.h"
 
 struct Outcome {
   int status = -1;  // the exit status; -1 when the program did not exit normally
@@ -42,8 +42,8 @@ inline std::string ProgramBinary() {
 class RunningProgram {
  public:
   RunningProgram(const std::string& binary, const TempDirectory& work, Limits limits = {}) {
-    err_path_ = (captures_.Path() / "stderr").string();
-    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string err_path = (captures_.Path() / "stderr").string();
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int out[2] = {-1, -1};
     if (err < 0 || pipe2(out, O_CLOEXEC) != 0) {
       ADD_FAILURE() << "cannot create the capture files";
@@ -166,7 +166,6 @@ class RunningProgram {
   }
 
   TempDirectory captures_;
-  std::string err_path_;
   pid_t pid_ = -1;
   int out_ = -1;
   bool out_closed_ = false;

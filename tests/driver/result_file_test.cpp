@@ -15,6 +15,7 @@
 #include "model/boolean_model.h"
 #include "platform/dft.h"
 #include "support/file_size_limit.h"
+#include "support/temp_directory.h"
 #include "text/stop.h"
 #include "text/text_field.h"
 
@@ -27,13 +28,6 @@ constexpr char kHeader[] = "NEW\r\n2\r\n0\r\n0\r\n0\r\n255\r\n";
 // A fresh directory for each test, removed afterwards.
 class ResultFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "result_file_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Two scales, so that the composite element 3 differs from the scales'
   // own; a grid of N = 10 gives three rows. Elements the writer must not
   // read hold NaN.
@@ -76,7 +70,8 @@ class ResultFileTest : public testing::Test {
     return files;
   }
 
-  fs::path dir_;
+  TempDirectory work_;
+  const fs::path dir_ = work_.Path();
 };
 
 struct Form {

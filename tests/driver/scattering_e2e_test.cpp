@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "driver/program_runner.h"
-#include "driver/temp_directory.h"
+#include "support/temp_directory.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/file_size_limit.h"
+#include "support/temp_directory.h"
 
 namespace {
 
@@ -62,27 +63,16 @@ int InChild(const std::function<int()>& body, bool unprivileged = false) {
 
 class OutputFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "output_file_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
+    // A test may leave a locked directory, which could not be removed.
     std::error_code ignored;
     fs::permissions(dir_ / "locked", fs::perms::owner_all, ignored);
-    fs::remove_all(dir_);
   }
 
-  // Every entry under the test's directory, relative to it.
-  std::set<std::string> Entries() const {
-    std::set<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      entries.insert(entry.path().lexically_relative(dir_).string());
-    }
-    return entries;
-  }
+  std::set<std::string> Entries() const { return work_.Entries(); }
 
-  fs::path dir_;
+  TempDirectory work_;
+  const fs::path dir_ = work_.Path();
 };
 
 // ---- Replacement of ordinary files, through links or not --------------------------

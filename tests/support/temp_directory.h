@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ class TempDirectory {
   void Write(std::string_view name, std::string_view bytes) const {
     std::ofstream out(path_ / name, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Every entry below the directory, as a path relative to it; links are
+  // listed, not followed.
+  std::set<std::string> Entries() const {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+      entries.insert(entry.path().lexically_relative(path_).string());
+    }
+    return entries;
   }
 
   std::string Read(std::string_view name) const {
